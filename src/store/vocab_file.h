@@ -1,0 +1,32 @@
+// The vocabulary file ZORVA.DAT: record 0 a header, records 1..N-1 the
+// entries, each a line of text and a hit count. Held open for the whole run;
+// its position is shared by every operation on the vocabulary.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "text/short_text.h"
+
+struct VocabRecord {
+  ShortText Line;
+  uint8_t Hits = 0;
+};
+static_assert(sizeof(VocabRecord) == 257, "a vocabulary record is 257 bytes on disk");
+
+constexpr uint8_t LearnedHits = 14;
+constexpr uint8_t DeletedHits = 15;
+constexpr const char* VocabFileName = "ZORVA.DAT";
+
+extern RecordFile VocabFile;
+
+// The dedication in record 0; nothing reads it.
+ShortText HeaderText();
+// The twenty entries of a new file, in order, in code page 850.
+const ShortText* BuiltInEntries();
+constexpr int BuiltInEntryCount = 20;
+
+// Opens ZORVA.DAT, creating and seeding it when it cannot be opened, and
+// rewrites the header to prove the drive writable. On return the position is
+// record 1. A drive that refuses the write ends the program after a notice.
+void OpenVocabulary();

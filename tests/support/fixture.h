@@ -1,0 +1,32 @@
+// Every test runs in a fresh empty directory with a fresh scripted console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class ZorvaTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string dir_;
+
+ private:
+  std::string oldDir_;
+};
+
+// File helpers, relative to the current directory.
+std::string ReadFileBytes(const std::string& name);
+void WriteFileBytes(const std::string& name, const std::string& bytes);
+bool PathExists(const std::string& name);
+
+// Builds a vocabulary file from (line, hits) pairs; record 0 is given as the
+// first pair.
+struct RecordSpec {
+  std::string Line;  // code page 850 bytes
+  int Hits;
+};
+std::string RecordBytes(const std::string& line, int hits);
+void WriteVocabulary(const std::vector<RecordSpec>& records);
+std::vector<RecordSpec> ReadVocabulary(const std::string& name = "ZORVA.DAT");
