@@ -1,0 +1,14 @@
+// Grading one answer against the entry being asked.
+#pragma once
+
+#include <cstdint>
+
+#include "store/vocab_file.h"
+#include "text/short_text.h"
+
+// The two scrolling logs of the study screen (screen coordinates).
+constexpr uint8_t FeedbackLeft = 2, FeedbackTop = 5, FeedbackRight = 79, FeedbackBottom = 10;
+constexpr uint8_t WrongLeft = 2, WrongTop = 14, WrongRight = 80, WrongBottom = 17;
+
+bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
+void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts);

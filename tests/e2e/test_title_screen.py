@@ -1,0 +1,33 @@
+"""The built binary in tmux: first start in an empty directory."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmuxlib import E2ETestCase  # noqa: E402
+
+BLUE, CYAN, LIGHT_CYAN, WHITE = 1, 3, 11, 15
+
+
+class TitleScreen(E2ETestCase):
+    def test_first_start_shows_title_and_seeds_vocabulary(self):
+        s = self.start()
+        rows = s.wait_text("Zorva 1.03")
+        self.assertText(rows, 36, 2, "Zorva 1.03", fg=LIGHT_CYAN, bg=BLUE)
+        self.assertText(rows, 33, 3, "Versión Gratuita", fg=CYAN, bg=BLUE)
+        self.assertText(rows, 2, 20,
+                        "ENTRAR=Siguiente  F1=Nuevo  F2=Reiniciar  F4=Imprimir  F9=Eliminar  ESC=Salida",
+                        fg=WHITE, bg=BLUE)
+        self.assertText(rows, 25, 22, "Hecho con cariño para estudiantes", fg=LIGHT_CYAN, bg=BLUE)
+        self.assertText(rows, 33, 23, "zorva.example.org", fg=CYAN, bg=BLUE)
+        self.assertText(rows, 33, 24, "zorva@example.org", fg=CYAN, bg=BLUE)
+        # The whole screen is blue.
+        for r in (1, 12, 25):
+            self.assertTrue(all(c.bg == BLUE for c in rows[r - 1]), "row %d blue" % r)
+        self.assertEqual(os.path.getsize(self.path("ZORVA.DAT")), 5397)
+        data = self.read_bytes("ZORVA.DAT")
+        self.assertEqual(data[257 + 1:257 + 1 + data[257]], b"Black > Negro")
+
+
+if __name__ == "__main__":
+    unittest.main()

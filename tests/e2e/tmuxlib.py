@@ -1,0 +1,238 @@
+"""Drives the built binary in a real terminal emulator (tmux) and reads the
+screen back as a person sees it: characters, foreground and background.
+
+Each Session has its own tmux server (-L socket, -f /dev/null), an 80x25
+window, and a wrapper that records the program's exit status in a file.
+"""
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+ZORVA_BIN = os.environ.get("ZORVA_BIN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "zorva")
+
+# ANSI colour number -> PC colour number.
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+ESC = "\x1b"
+
+
+class Cell:
+    __slots__ = ("ch", "fg", "bg", "bold")
+
+    def __init__(self, ch, fg, bg, bold):
+        self.ch, self.fg, self.bg, self.bold = ch, fg, bg, bold
+
+    def __repr__(self):
+        return "Cell(%r, fg=%r, bg=%r%s)" % (self.ch, self.fg, self.bg, ", bold" if self.bold else "")
+
+
+def _pc(ansi):
+    """ANSI 0..15 -> PC colour; None stays None (the terminal default)."""
+    if ansi is None:
+        return None
+    return ANSI_TO_PC[ansi & 7] + (8 if ansi >= 8 else 0)
+
+
+def parse_capture(text, cols=80):
+    """Parses `capture-pane -p -e` output into rows of Cells with PC colours."""
+    rows = []
+    fg = bg = None
+    bold = False
+    for line in text.split("\n"):
+        row = []
+        i = 0
+        while i < len(line):
+            ch = line[i]
+            if ch == ESC and i + 1 < len(line) and line[i + 1] == "[":
+                m = re.match(r"\x1b\[([0-9;:]*)([A-Za-z])", line[i:])
+                if not m:
+                    i += 1
+                    continue
+                i += m.end()
+                if m.group(2) != "m":
+                    continue
+                params = [p for p in re.split("[;:]", m.group(1))] if m.group(1) else ["0"]
+                j = 0
+                while j < len(params):
+                    p = int(params[j] or 0)
+                    if p == 0:
+                        fg = bg = None
+                        bold = False
+                    elif p == 1:
+                        bold = True
+                    elif p == 22:
+                        bold = False
+                    elif 30 <= p <= 37:
+                        fg = p - 30
+                    elif p == 39:
+                        fg = None
+                    elif 40 <= p <= 47:
+                        bg = p - 40
+                    elif p == 49:
+                        bg = None
+                    elif 90 <= p <= 97:
+                        fg = p - 90 + 8
+                    elif 100 <= p <= 107:
+                        bg = p - 100 + 8
+                    elif p in (38, 48) and j + 2 < len(params) and params[j + 1] == "5":
+                        n = int(params[j + 2])
+                        if p == 38:
+                            fg = n
+                        else:
+                            bg = n
+                        j += 2
+                    j += 1
+                continue
+            row.append(Cell(ch, _pc(fg), _pc(bg), bold))
+            i += 1
+        while len(row) < cols:
+            row.append(Cell(" ", _pc(fg), _pc(bg), bold))
+        rows.append(row)
+        # capture-pane restarts attributes on each line as needed; keep state.
+    return rows
+
+
+class Session:
+    """One program run in its own tmux server."""
+
+    def __init__(self, workdir, term="xterm-256color", env=None, cols=80, rows=25, argv=None, shell_prefix=""):
+        self.workdir = workdir
+        self.socket = "zorva-e2e-%d-%d" % (os.getpid(), id(self))
+        self.status_file = os.path.join(workdir, ".exit-status")
+        self.stderr_file = os.path.join(workdir, ".stderr")
+        cmd = shlex.join(argv or [ZORVA_BIN])
+        inner = "%s %s 2>%s; echo $? > %s; sleep 600" % (
+            shell_prefix, cmd, shlex.quote(self.stderr_file), shlex.quote(self.status_file))
+        full_env = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        if env:
+            full_env.update(env)
+        env_args = []
+        for k, v in full_env.items():
+            env_args += ["-e", "%s=%s" % (k, v)]
+        self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
+                  *env_args, "bash", "--norc", "--noprofile", "-c", inner)
+        # Keep the pane's size fixed whatever clients attach.
+        self.tmux("set-option", "-g", "window-size", "manual")
+
+    def tmux(self, *args, check=True):
+        r = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                           capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (args, r.stderr))
+        return r.stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    # --- input -------------------------------------------------------------
+    def keys(self, *names):
+        """tmux key names: Enter, Escape, F1, BSpace, Left, ..."""
+        self.tmux("send-keys", "-t", "0", *names)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "0", "-l", text)
+
+    def raw(self, data):
+        """Raw bytes as the terminal would send them (escape sequences)."""
+        self.tmux("send-keys", "-t", "0", "-l", data)
+
+    def mouse_sgr(self, button, col0, row0, release=False, motion=False):
+        b = button + (32 if motion else 0)
+        self.raw("\x1b[<%d;%d;%d%s" % (b, col0 + 1, row0 + 1, "m" if release else "M"))
+
+    def mouse_x10(self, button, col0, row0, motion=False):
+        """X10 form: button 0..2 pressed, 3 released; +32 for motion."""
+        b = button + (32 if motion else 0)
+        self.raw("\x1b[M" + chr(32 + b) + chr(33 + col0) + chr(33 + row0))
+
+    # --- output ------------------------------------------------------------
+    def capture(self):
+        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-t", "0"))
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def row_text(self, row1, rows=None):
+        rows = rows or self.capture()
+        return "".join(c.ch for c in rows[row1 - 1])
+
+    def display(self, fmt):
+        return self.tmux("display-message", "-p", "-t", "0", fmt).strip()
+
+    def cursor(self):
+        """1-based (column, row) of the terminal cursor."""
+        x, y = self.display("#{cursor_x} #{cursor_y}").split()
+        return int(x) + 1, int(y) + 1
+
+    def wait_for(self, predicate, timeout=10.0, what="condition"):
+        deadline = time.time() + timeout
+        last = None
+        while time.time() < deadline:
+            rows = self.capture()
+            last = rows
+            if predicate(rows):
+                return rows
+            time.sleep(0.05)
+        screen = "\n".join("".join(c.ch for c in r) for r in (last or []))
+        raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen))
+
+    def wait_text(self, text, timeout=10.0):
+        return self.wait_for(lambda rows: any(text in "".join(c.ch for c in r) for r in rows),
+                             timeout, repr(text))
+
+    def exit_status(self, timeout=10.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    s = f.read().strip()
+                if s:
+                    return int(s)
+            time.sleep(0.05)
+        raise AssertionError("program did not end; screen:\n" + self.text())
+
+    def stderr(self):
+        with open(self.stderr_file) as f:
+            return f.read()
+
+
+class E2ETestCase(unittest.TestCase):
+    """A test with a fresh working directory and sessions closed afterwards."""
+
+    def setUp(self):
+        if shutil.which("tmux") is None:
+            self.skipTest("tmux is not installed")
+        self.dir = tempfile.mkdtemp(prefix="zorva-e2e-")
+        self.sessions = []
+
+    def tearDown(self):
+        for s in self.sessions:
+            s.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self, **kw):
+        s = Session(self.dir, **kw)
+        self.sessions.append(s)
+        return s
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def assertText(self, rows, col1, row1, text, fg=None, bg=None):
+        got = "".join(c.ch for c in rows[row1 - 1][col1 - 1:col1 - 1 + len(text)])
+        self.assertEqual(got, text, "row %d from column %d" % (row1, col1))
+        for k, c in enumerate(rows[row1 - 1][col1 - 1:col1 - 1 + len(text)]):
+            if fg is not None and not c.ch.isspace():
+                self.assertEqual(c.fg, fg, "foreground at column %d row %d" % (col1 + k, row1))
+            if bg is not None:
+                self.assertEqual(c.bg, bg, "background at column %d row %d" % (col1 + k, row1))
