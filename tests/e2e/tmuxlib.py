@@ -91,8 +91,9 @@ def parse_capture(text, cols=80):
                 continue
             row.append(Cell(ch, _pc(fg), _pc(bg), bold))
             i += 1
+        # tmux leaves out trailing blank cells; their colours are unknown.
         while len(row) < cols:
-            row.append(Cell(" ", _pc(fg), _pc(bg), bold))
+            row.append(Cell(" ", None, None, False))
         rows.append(row)
         # capture-pane restarts attributes on each line as needed; keep state.
     return rows
@@ -104,19 +105,21 @@ class Session:
     def __init__(self, workdir, term="xterm-256color", env=None, cols=80, rows=25, argv=None, shell_prefix=""):
         self.workdir = workdir
         self.socket = "zorva-e2e-%d-%d" % (os.getpid(), id(self))
-        self.status_file = os.path.join(workdir, ".exit-status")
-        self.stderr_file = os.path.join(workdir, ".stderr")
+        # Kept outside the working directory, which tests list and may mount read-only.
+        self.private = tempfile.mkdtemp(prefix="zorva-e2e-session-")
+        self.status_file = os.path.join(self.private, "exit-status")
+        self.stderr_file = os.path.join(self.private, "stderr")
         cmd = shlex.join(argv or [ZORVA_BIN])
-        inner = "%s %s 2>%s; echo $? > %s; sleep 600" % (
-            shell_prefix, cmd, shlex.quote(self.stderr_file), shlex.quote(self.status_file))
         full_env = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         if env:
             full_env.update(env)
-        env_args = []
-        for k, v in full_env.items():
-            env_args += ["-e", "%s=%s" % (k, v)]
+        # tmux sets TERM for its panes itself, so the environment is set inside.
+        exports = "".join("export %s=%s; " % (k, shlex.quote(v)) for k, v in full_env.items())
+        inner = "%s%s %s 2>%s; echo $? > %s; sleep 600" % (
+            exports, shell_prefix, cmd, shlex.quote(self.stderr_file), shlex.quote(self.status_file))
+        self.term = term
         self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
-                  *env_args, "bash", "--norc", "--noprofile", "-c", inner)
+                  "bash", "--norc", "--noprofile", "-c", inner)
         # Keep the pane's size fixed whatever clients attach.
         self.tmux("set-option", "-g", "window-size", "manual")
 
@@ -129,6 +132,31 @@ class Session:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.private, ignore_errors=True)
+
+    def pid(self):
+        """The program's process id (the pane runs a shell that waits for it)."""
+        shell = int(self.display("#{pane_pid}"))
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            r = subprocess.run(["pgrep", "-P", str(shell)], capture_output=True, text=True)
+            kids = [int(p) for p in r.stdout.split()]
+            for k in kids:
+                try:
+                    with open("/proc/%d/comm" % k) as f:
+                        if f.read().strip() != "sleep":
+                            return k
+                except OSError:
+                    pass
+            time.sleep(0.05)
+        raise AssertionError("program process not found")
+
+    def terminal_state(self):
+        """What the terminal was left in: alternate screen, cursor, mouse modes."""
+        fmt = "#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_all_flag} #{mouse_button_flag} #{mouse_standard_flag}"
+        a, c, any_, all_, btn, std = self.display(fmt).split()
+        return {"alternate": a == "1", "cursor_visible": c == "1",
+                "mouse": "1" in (any_, all_, btn, std)}
 
     # --- input -------------------------------------------------------------
     def keys(self, *names):

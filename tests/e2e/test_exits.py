@@ -1,0 +1,80 @@
+"""Every way out of the built binary leaves the terminal usable."""
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmuxlib import E2ETestCase  # noqa: E402
+
+BLUE, YELLOW = 1, 14
+
+
+class Exits(E2ETestCase):
+    def assertRestored(self, s):
+        state = s.terminal_state()
+        self.assertFalse(state["alternate"], "alternate screen left")
+        self.assertTrue(state["cursor_visible"], "cursor visible")
+        self.assertFalse(state["mouse"], "mouse reporting off")
+
+    def test_write_failure_while_seeding_reports_runtime_error_101(self):
+        # 4 KiB of file size: seeding the 5,397-byte file must fail, not kill us.
+        s = self.start(shell_prefix="ulimit -f 4;")
+        status = s.exit_status()
+        self.assertEqual(status, 101)
+        lines = s.stderr().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], r"^Runtime error 101 at .+\.$")
+        self.assertRestored(s)
+        self.assertLessEqual(os.path.getsize(self.path("ZORVA.DAT")), 4096)
+
+    def test_signals_restore_the_terminal(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                s = self.start()
+                s.wait_text("Zorva 1.03")
+                self.assertTrue(s.terminal_state()["alternate"])
+                os.kill(s.pid(), sig)
+                status = s.exit_status()
+                self.assertEqual(status, 128 + sig, "ended by the signal")
+                self.assertRestored(s)
+                s.close()
+
+    def test_read_only_drive_is_refused_over_the_title_screen(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to mount a read-only tmpfs")
+        mnt = self.path("ro")
+        os.mkdir(mnt)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,ro", "tmpfs", mnt]).returncode != 0:
+            self.skipTest("cannot mount here")
+        try:
+            s = self.start(argv=None)
+            s.close()
+            self.sessions.remove(s)
+            from tmuxlib import Session
+            s = Session(mnt)
+            self.sessions.append(s)
+            notice = "La unidad está protegida contra escritura - no es posible continuar"
+            rows = s.wait_text(notice)
+            self.assertText(rows, 8, 11, notice, fg=YELLOW, bg=BLUE)
+            self.assertText(rows, 36, 2, "Zorva 1.03")
+            # A press and a move do not end the wait; the release does.
+            s.mouse_sgr(0, 10, 10)
+            s.mouse_sgr(32, 11, 10, motion=False)
+            time.sleep(0.3)
+            self.assertFalse(os.path.exists(s.status_file))
+            s.mouse_sgr(0, 11, 10, release=True)
+            self.assertEqual(s.exit_status(), 0)
+            self.assertRestored(s)
+            self.assertEqual(os.listdir(mnt), [])
+        finally:
+            for sess in self.sessions:
+                sess.close()
+            self.sessions = []
+            subprocess.run(["umount", "-l", mnt])
+
+
+if __name__ == "__main__":
+    unittest.main()
