@@ -39,6 +39,8 @@ void ShowStatus(uint8_t Column, const ShortText& Message) {
   ClearWindow(1, 11, 80, 11, 1);
   WriteAt(Column, 1, Message, 14);
   mouse::Show();
+  // A status is meant to be seen at once, also before long work ("Cargando...").
+  crt::Present();
 }
 
 ShortText TitleName() { return "Zorva 1.03"; }

@@ -103,6 +103,7 @@ class Session:
     """One program run in its own tmux server."""
 
     def __init__(self, workdir, term="xterm-256color", env=None, cols=80, rows=25, argv=None, shell_prefix=""):
+        """env: extra variables for the program; a value of None unsets one."""
         self.workdir = workdir
         self.socket = "zorva-e2e-%d-%d" % (os.getpid(), id(self))
         # Kept outside the working directory, which tests list and may mount read-only.
@@ -113,10 +114,12 @@ class Session:
         full_env = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         if env:
             full_env.update(env)
-        # tmux sets TERM for its panes itself, so the environment is set inside.
-        exports = "".join("export %s=%s; " % (k, shlex.quote(v)) for k, v in full_env.items())
-        inner = "%s%s %s 2>%s; echo $? > %s; sleep 600" % (
-            exports, shell_prefix, cmd, shlex.quote(self.stderr_file), shlex.quote(self.status_file))
+        # tmux sets TERM for its panes itself, so the environment is given to
+        # the program alone (a test's PATH must not hide the shell's tools).
+        unset = " ".join("-u %s" % k for k, v in full_env.items() if v is None)
+        assigns = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in full_env.items() if v is not None)
+        inner = "%s /usr/bin/env %s %s %s 2>%s; echo $? > %s; exec /bin/sleep 600" % (
+            shell_prefix, unset, assigns, cmd, shlex.quote(self.stderr_file), shlex.quote(self.status_file))
         self.term = term
         self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
                   "bash", "--norc", "--noprofile", "-c", inner)

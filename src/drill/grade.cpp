@@ -1,0 +1,81 @@
+#include "drill/grade.h"
+
+#include "console/screen.h"
+#include "platform/files.h"
+#include "platform/mouse.h"
+#include "text/learned_copy.h"
+#include "text/normalize.h"
+
+namespace {
+
+constexpr uint8_t WrongAnswerColor = 3;  // cyan
+constexpr uint8_t RightColor = 10;       // light green
+constexpr uint8_t FailedColor = 12;      // light red
+constexpr uint8_t LogBackground = 1;     // blue
+constexpr uint8_t FailedAttempts = 3;
+
+bool IsSeparator(uint8_t ch) { return ch == ',' || ch == '.' || ch == ';'; }
+
+// Keeps the pointer hidden for a scope, also when a file error unwinds it.
+struct PointerHidden {
+  PointerHidden() { mouse::Hide(); }
+  ~PointerHidden() { mouse::Show(); }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+};
+
+}  // namespace
+
+bool MatchAnswer(ShortText ExpectedList, ShortText Typed) {
+  ShortText rest = ExpectedList;
+  size_t i = 0;
+  while (i < rest.Length()) {
+    if (IsSeparator(rest[i])) {
+      if (TrimSpaces(rest.Sub(0, i)) == Typed) return true;
+      rest = TrimSpaces(rest.Sub(i + 1));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts) {
+  PointerHidden hidden;
+
+  // The expected side starts two characters after the first ">" (the blank is skipped).
+  // The side after ">" is at most 253 characters, so the closing ";" always fits.
+  // A line without ">" has no expected side and so no item to match.
+  ShortText expectedList;
+  size_t arrow = QuestionLine.Find(">");
+  if (arrow != std::string_view::npos) {
+    expectedList = UpperCase850(QuestionLine.Sub(arrow + 2));
+    expectedList.PushBack(';');
+  }
+
+  if (MatchAnswer(expectedList, UpperCase850(Answer))) {
+    ++Record.Hits;
+    // The copy belongs to the step onto the learned count and to nothing else.
+    if (Record.Hits == LearnedHits) AppendLearnedEntry(Record.Line);
+    Attempts = 0;
+  } else if (!Answer.Empty()) {
+    ++Attempts;
+    SetWindow(WrongLeft, WrongTop, WrongRight, WrongBottom, LogBackground);
+    WriteLineAt(1, WrongBottom - WrongTop + 1, Answer, WrongAnswerColor);
+  } else {
+    Attempts = FailedAttempts;
+  }
+
+  if (Attempts == 0 || Attempts >= FailedAttempts) {
+    uint8_t color = RightColor;
+    if (Attempts != 0) {
+      if (Record.Hits > 0) --Record.Hits;
+      color = FailedColor;
+    }
+    SetWindow(FeedbackLeft, FeedbackTop, FeedbackRight, FeedbackBottom, LogBackground);
+    WriteLineAt(1, FeedbackBottom - FeedbackTop + 1, QuestionLine, color);
+    Seek(VocabFile, FilePos(VocabFile) - 1);
+    Write(VocabFile, &Record);
+  }
+}

@@ -1,0 +1,60 @@
+#include "text/learned_copy.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "text/codepage.h"
+
+namespace {
+
+constexpr const char* LearnedCopyFileName = "ZVCOPIA.TXT";
+
+constexpr const char* DayNames[7] = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
+constexpr const char* MonthNames[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun",
+                                        "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
+
+}  // namespace
+
+ShortText FormatToday() {
+  clock_service::Date d = clock_service::Today();
+  // The clock never gives values outside these ranges; clamp rather than
+  // index past a table if it ever does.
+  int dow = d.DayOfWeek >= 0 && d.DayOfWeek <= 6 ? d.DayOfWeek : 0;
+  int month = d.Month >= 1 && d.Month <= 12 ? d.Month : 1;
+  std::string text = DayNames[dow];
+  text += "  ";
+  text += MonthNames[month - 1];
+  text += ' ';
+  if (d.Day < 10) text += '0';
+  text += std::to_string(d.Day);
+  text += ", ";
+  text += std::to_string(d.Year);
+  return ShortText(text);
+}
+
+void EnsureLearnedCopyFile() {
+  // Whatever file is there already is the learner's; only a missing one is made.
+  if (FileExists(LearnedCopyFileName)) return;
+  const std::string rule(34, '=');
+  std::string since = "    Desde : ";
+  since += FormatToday().View();
+  TextFile f;
+  Create(f, LearnedCopyFileName);
+  WriteLine(f, "");
+  WriteLine(f, rule);
+  WriteLine(f, "            Zorva 1.03");
+  WriteLine(f, "COPIA DEL VOCABULARIO YA APRENDIDO");
+  WriteLine(f, since);
+  WriteLine(f, rule);
+  WriteLine(f, "");
+  WriteLine(f, "");
+  Close(f);
+}
+
+void AppendLearnedEntry(const ShortText& Line) {
+  TextFile f;
+  OpenAppend(f, LearnedCopyFileName);
+  WriteLine(f, OemToAnsi(Line).View());
+  Close(f);
+}
