@@ -1,20 +1,27 @@
 #include "frame/main.h"
 
-#include "console/screen.h"
+#include "drill/drill.h"
 #include "frame/cursor.h"
-#include "platform/crt.h"
 #include "platform/mouse.h"
+#include "store/import.h"
+#include "store/purge.h"
 #include "store/vocab_file.h"
+#include "text/learned_copy.h"
+#include "text/readme.h"
 
 void Main() {
+  // Saved before anything changes it, restored last.
   SavedCursorShape = GetCursorShape();
   ResumeInput();
+  // The first write to the disk: a write-protected drive is refused here,
+  // before any other file is touched.
   OpenVocabulary();
-  // Until the drill exists: show the title screen and wait for one key.
-  DrawTitleScreen();
-  crt::ReadKey();
-  crt::TextColor(7);
-  ClearWindow(1, 1, 80, 25, 0);
+  EnsureReadme();
+  EnsureLearnedCopyFile();
+  // Decides from the last record, so before imported entries are appended.
+  PurgeLearned();
+  ImportNewVocabulary();
+  RunDrill();
   Close(VocabFile);
   mouse::Stop();
   SetCursorShape(SavedCursorShape);

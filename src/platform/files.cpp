@@ -190,6 +190,13 @@ int32_t FileSize(RecordFile& f) {
   return static_cast<int32_t>(st.st_size / static_cast<off_t>(f.RecSize));
 }
 
+int64_t FileBytes(RecordFile& f) {
+  RequireOpen(f, "size");
+  struct stat st;
+  if (::fstat(f.Fd, &st) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("size", f.Name));
+  return static_cast<int64_t>(st.st_size);
+}
+
 int32_t FilePos(RecordFile& f) {
   RequireOpen(f, "position");
   return f.Pos;
@@ -370,6 +377,51 @@ void CommitTemp(TextFile& f, std::string_view target) {
   int fd = f.Fd;
   f.Fd = -1;
   SyncAndRename(fd, f.Name, target);
+}
+
+void CopyRest(RecordFile& from, RecordFile& to) {
+  RequireOpen(from, "read");
+  RequireOpen(to, "write");
+  off_t in = static_cast<off_t>(from.Pos) * static_cast<off_t>(from.RecSize);
+  off_t out = static_cast<off_t>(to.Pos) * static_cast<off_t>(to.RecSize);
+  off_t copied = 0;
+  std::string buf(1 << 20, '\0');
+  for (;;) {
+    ssize_t n = ::pread(from.Fd, buf.data(), buf.size(), in + copied);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RunError(DosErrorFromErrno(errno), PlaceOf("read", from.Name));
+    }
+    if (n == 0) break;
+    int err = WriteAll(to.Fd, buf.data(), static_cast<size_t>(n), out + copied);
+    if (err != 0) RunError(err, PlaceOf("write", to.Name));
+    copied += n;
+  }
+  from.Pos += static_cast<int32_t>(copied / static_cast<off_t>(from.RecSize));
+  to.Pos += static_cast<int32_t>(copied / static_cast<off_t>(to.RecSize));
+}
+
+void Reserve(RecordFile& f, int64_t bytes) {
+  RequireOpen(f, "write");
+  if (bytes <= 0) return;
+  int r;
+  do {
+    r = ::fallocate(f.Fd, 0, 0, static_cast<off_t>(bytes));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    RunError(DosErrorFromErrno(errno), PlaceOf("write", f.Name));
+}
+
+void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
+  if (f.Fd < 0 || count <= 0) return;
+  const off_t rec = static_cast<off_t>(f.RecSize);
+  ::sync_file_range(f.Fd, record * rec, count * rec, SYNC_FILE_RANGE_WRITE);
+}
+
+void DiscardTemp(RecordFile& f) noexcept {
+  if (f.Fd >= 0) ::close(f.Fd);
+  f.Fd = -1;
+  if (!f.Name.empty()) ::unlink(f.Name.c_str());
 }
 
 bool FileExists(std::string_view name) {

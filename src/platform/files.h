@@ -62,6 +62,8 @@ void Write(RecordFile& f, const void* record);
 // Write that reports its outcome instead of ending the program.
 int TryWrite(RecordFile& f, const void* record);
 int32_t FileSize(RecordFile& f);
+// Length in bytes, a trailing fragment that is no whole record included.
+int64_t FileBytes(RecordFile& f);
 int32_t FilePos(RecordFile& f);
 bool Eof(RecordFile& f);
 void Close(RecordFile& f);
@@ -107,6 +109,21 @@ void CommitTemp(TextFile& f, std::string_view target);
 void WriteRecords(RecordFile& f, const void* records, int32_t count);
 // Reads up to `count` records at the position; returns how many were read.
 int32_t ReadRecords(RecordFile& f, void* records, int32_t count);
+// Copies every byte of `from` from its position to its end, a trailing
+// fragment that is no whole record included, to `to` at its position. Both
+// positions then stand past the whole records copied.
+void CopyRest(RecordFile& from, RecordFile& to);
+// Reserves room on the disk for a file that is to reach `bytes` (and makes
+// it that long), so that it is written faster and a full disk shows at once
+// (101). A file system that cannot reserve is no error.
+void Reserve(RecordFile& f, int64_t bytes);
+// Starts writing `count` records from `record` on to the disk without waiting,
+// so that the flush of CommitTemp has less left to wait for. Only a hint:
+// failures are the flush's to report.
+void StartWriteback(RecordFile& f, int32_t record, int32_t count);
+// Closes and removes a temporary file that is not to be committed; never
+// fails, so that it can clean up on the way out of an error.
+void DiscardTemp(RecordFile& f) noexcept;
 
 // --- Plain file tests -----------------------------------------------------
 

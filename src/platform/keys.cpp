@@ -9,8 +9,9 @@ namespace keys {
 std::string FromChar(char32_t ch) {
   if (ch == '\r' || ch == '\n') return std::string(1, '\r');
   if (ch == 127 || ch == 8) return std::string(1, '\b');
+  // A 0 from the keyboard would be read as the first half of an extended key.
+  if (ch == 0) return {};
   if (ch < 32) return std::string(1, static_cast<char>(ch));
-  if (ch == 127) return {};
   auto b = UnicodeToCp850(ch);
   if (!b || *b < 32 || *b == 127) return {};
   return std::string(1, static_cast<char>(*b));
@@ -52,8 +53,24 @@ const std::vector<ExtraSequence>& ExtraSequences() {
   return seqs;
 }
 
+EscapeTail ClassifyEscape(std::u32string_view after) {
+  if (after.empty() || after[0] == 27) return EscapeTail::Esc;
+  const char32_t intro = after[0];
+  if (intro == '[') {
+    if (after.size() == 1) return EscapeTail::NeedMore;
+    const char32_t last = after.back();
+    // Parameter and intermediate bytes go on; a final byte ends the sequence,
+    // anything else breaks it off.
+    if (last >= 0x20 && last <= 0x3F && after.size() < 32) return EscapeTail::NeedMore;
+    return EscapeTail::Complete;
+  }
+  if (intro == 'O') return after.size() == 1 ? EscapeTail::NeedMore : EscapeTail::Complete;
+  return EscapeTail::Complete;
+}
+
 std::vector<mouse::Event> FromMouse(unsigned long state, int col, int row, int& lastCol, int& lastRow) {
   std::vector<mouse::Event> out;
+  out.reserve(4);  // also keeps GCC 12 from a false -Wstringop-overflow
   auto ev = [&](uint8_t kind) {
     out.push_back(mouse::Event{kind, static_cast<int16_t>(col), static_cast<int16_t>(row)});
   };

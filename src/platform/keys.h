@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mouse.h"
@@ -29,6 +30,15 @@ struct ExtraSequence {
   int KeyCode;
 };
 const std::vector<ExtraSequence>& ExtraSequences();
+
+// What follows an Esc that ncurses could not match to a key. `after` holds
+// the characters read after the Esc so far. Esc: nothing (or another Esc)
+// follows, so it is the Esc key; NeedMore: an escape sequence has begun and
+// goes on; Complete: the characters so far form an unknown sequence (a
+// modified cursor key, Alt with a key) that is dropped whole, as DOS gives
+// such keys as extended keys the program ignores.
+enum class EscapeTail { Esc, NeedMore, Complete };
+EscapeTail ClassifyEscape(std::u32string_view after);
 
 // A mouse report from ncurses (button state bits, 0-based cell) turned into
 // events: a move to another cell (remembered in lastCol/lastRow), then a

@@ -41,6 +41,7 @@ struct ShortText {
     Len = static_cast<uint8_t>(Len + n);
   }
   void Append(const ShortText& t) { Append(t.View()); }
+  void Append(const char* s) { Append(std::string_view(s)); }
   void PushBack(uint8_t ch) {
     if (Len < MaxLength) Chars[Len++] = ch;
   }

@@ -11,7 +11,8 @@ BLUE, CYAN, LIGHT_CYAN, WHITE = 1, 3, 11, 15
 
 class TitleScreen(E2ETestCase):
     def test_first_start_shows_title_and_seeds_vocabulary(self):
-        s = self.start()
+        open(self.path("ZVLEAME.TXT"), "wb").close()  # not a first run: no welcome
+        s = self.start(env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
         rows = s.wait_text("Zorva 1.03")
         self.assertText(rows, 36, 2, "Zorva 1.03", fg=LIGHT_CYAN, bg=BLUE)
         self.assertText(rows, 33, 3, "Versión Gratuita", fg=CYAN, bg=BLUE)

@@ -152,6 +152,51 @@ void TakeMouse() {
   }
 }
 
+void TakeKeyCode(wint_t ch) {
+  if (ch == KEY_MOUSE) {
+    TakeMouse();
+  } else if (ch == KEY_RESIZE) {
+    fullRepaint = true;
+    Paint();
+  } else {
+    PushKeys(keys::FromKeyCode(static_cast<int>(ch)));
+  }
+}
+
+// An Esc that ncurses returned as a character: either the Esc key or the
+// start of a sequence the terminfo entry does not know (Ctrl+Left under
+// screen, Alt with a letter), whose rest is already waiting. Such a sequence
+// is dropped whole, so that it never reads as Esc and quits.
+void TakeEscape() {
+  std::u32string after;
+  for (;;) {
+    // ncurses waited ESCDELAY after the Esc already; a sequence's later bytes
+    // get the same grace.
+    timeout(after.empty() ? 0 : 25);
+    wint_t ch;
+    int r = get_wch(&ch);
+    if (r == ERR) {
+      if (after.empty()) PushKeys(std::string(1, '\x1b'));
+      return;
+    }
+    if (r == KEY_CODE_YES) {
+      // A key ncurses did know follows: the Esc stood alone, or ended a broken sequence.
+      if (after.empty()) PushKeys(std::string(1, '\x1b'));
+      TakeKeyCode(ch);
+      return;
+    }
+    after.push_back(static_cast<char32_t>(ch));
+    switch (keys::ClassifyEscape(after)) {
+      case keys::EscapeTail::Esc:
+        PushKeys(std::string(1, '\x1b'));
+        unget_wch(static_cast<wchar_t>(ch));  // a second Esc is a key of its own
+        return;
+      case keys::EscapeTail::Complete: return;
+      case keys::EscapeTail::NeedMore: break;
+    }
+  }
+}
+
 // Reads one input from the terminal, waiting for it when `wait`; false when
 // there was none.
 bool Pump(bool wait) {
@@ -161,14 +206,9 @@ bool Pump(bool wait) {
   int r = get_wch(&ch);
   if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
-    if (ch == KEY_MOUSE) {
-      TakeMouse();
-    } else if (ch == KEY_RESIZE) {
-      fullRepaint = true;
-      Paint();
-    } else {
-      PushKeys(keys::FromKeyCode(static_cast<int>(ch)));
-    }
+    TakeKeyCode(ch);
+  } else if (ch == 27) {
+    TakeEscape();
   } else {
     PushKeys(keys::FromChar(static_cast<char32_t>(ch)));
   }

@@ -1,0 +1,143 @@
+// Notepad and the browser as child programs. A program named NOTEPAD.EXE or
+// EXPLORER.EXE on PATH is the one run; where there is none, the user's own
+// tools stand in. Nothing here reports a child that cannot be found or started.
+#include "external/launch.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/command_bar.h"
+#include "external/utf8_bridge.h"
+#include "frame/cursor.h"
+#include "platform/files.h"
+#include "platform/programs.h"
+
+namespace {
+
+using Command = std::vector<std::string>;
+
+// The copy a stand-in editor works on, beside the real file.
+constexpr const char* CopySuffix = ".utf8";
+// The converted text on its way back, renamed over the real file.
+constexpr const char* BackSuffix = ".tmp";
+
+// Runs the first command of the list whose program can be found and started,
+// with `argument` appended; false when none could.
+bool RunFirst(const std::vector<Command>& commands, const std::string& argument) {
+  for (const Command& c : commands) {
+    if (c.empty()) continue;
+    std::string path = programs::FindProgram(c[0]);
+    if (path.empty()) continue;
+    Command argv = c;
+    argv[0] = path;
+    argv.push_back(argument);
+    if (programs::RunChild(argv) >= 0) return true;
+  }
+  return false;
+}
+
+std::vector<Command> EditorCommands() {
+  std::vector<Command> list;
+  for (const char* var : {"VISUAL", "EDITOR"}) {
+    if (std::optional<std::string> v = programs::GetEnv(var)) {
+      Command words = programs::SplitWords(*v);
+      if (!words.empty()) list.push_back(words);
+    }
+  }
+  list.push_back({"nano"});
+  list.push_back({"vi"});
+  return list;
+}
+
+// BROWSER holds one command or several separated by ":", tried in turn; a
+// "%s" in a command stands for the address, which is otherwise appended.
+bool RunBrowser(const std::string& address) {
+  std::vector<Command> withAddress, plain;
+  if (std::optional<std::string> v = programs::GetEnv("BROWSER")) {
+    std::string_view rest = *v;
+    for (;;) {
+      size_t colon = rest.find(':');
+      Command words = programs::SplitWords(rest.substr(0, colon));
+      if (!words.empty()) {
+        bool placed = false;
+        for (size_t i = 1; i < words.size(); ++i) {
+          for (size_t at = words[i].find("%s"); at != std::string::npos; at = words[i].find("%s", at + address.size())) {
+            words[i].replace(at, 2, address);
+            placed = true;
+          }
+        }
+        std::string path = programs::FindProgram(words[0]);
+        if (!path.empty()) {
+          words[0] = path;
+          if (!placed) words.push_back(address);
+          if (programs::RunChild(words) >= 0) return true;
+        }
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return RunFirst({{"xdg-open"}}, address);
+}
+
+// Writes the text back into the real file in Windows-1252, replacing it whole.
+void WriteBack(const std::string& name, const std::string& bytes) {
+  int refused = programs::CheckReplaceable(name);
+  if (refused != 0) RunError(refused, "rewrite " + name);
+  TextFile f;
+  CreateTemp(f, name + BackSuffix);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    size_t end = rest.find("\r\n");
+    WriteLine(f, rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+  }
+  CommitTemp(f, name);
+}
+
+// A stand-in editor gets a UTF-8 copy with LF line ends; what the learner
+// saves there comes back to the real file, which stays as it was when the
+// copy comes back unchanged.
+void EditWithStandIn(const std::string& name) {
+  std::string original;
+  if (!programs::ReadWholeFile(name, original)) {
+    // A file that is there but cannot be read, or a directory: leave it be.
+    if (FileExists(name) || programs::CheckReplaceable(name) != 0) return;
+    original.clear();
+  }
+  std::vector<Command> editors = EditorCommands();
+  bool any = false;
+  for (const Command& c : editors) any = any || !programs::FindProgram(c[0]).empty();
+  if (!any) return;
+
+  std::string copyName = name + CopySuffix;
+  std::string copy = Windows1252ToUtf8(original);
+  if (!programs::WriteNewFile(copyName, copy)) return;
+  std::string saved;
+  bool edited = RunFirst(editors, copyName) && programs::ReadWholeFile(copyName, saved) && saved != copy;
+  if (edited) {
+    std::string back = Utf8ToWindows1252(saved);
+    // Until the text is safely back, the copy holds the learner's work.
+    if (back != original) WriteBack(name, back);
+  }
+  programs::RemoveFile(copyName);
+}
+
+}  // namespace
+
+void OpenInNotepad(const ShortText& FileName) {
+  std::string name = FileName.Str();
+  std::string notepad = programs::FindProgram("NOTEPAD.EXE");
+  if (notepad.empty() || programs::RunChild({notepad, name}) < 0) EditWithStandIn(name);
+  DrawCommandBar();
+  ResumeInput();
+}
+
+void OpenInBrowser(const ShortText& Address) {
+  std::string address = Address.Str();
+  std::string explorer = programs::FindProgram("EXPLORER.EXE");
+  if (explorer.empty() || programs::RunChild({explorer, address}) < 0) RunBrowser(address);
+  DrawBarLabel(BarSpots[7], 7, false);
+  ResumeInput();
+}

@@ -1,0 +1,221 @@
+#include "platform/programs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/crt.h"
+#include "platform/files.h"
+
+namespace programs {
+
+std::optional<std::string> GetEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+bool IsRunnable(std::string_view path) {
+  if (path.empty()) return false;
+  std::string p(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::access(p.c_str(), X_OK) == 0;
+}
+
+std::string SearchPath(std::string_view name, std::optional<std::string_view> pathList) {
+  // An unset or empty PATH names no directory at all, not even the current one.
+  if (name.empty() || !pathList || pathList->empty()) return {};
+  std::string_view rest = *pathList;
+  for (;;) {
+    size_t colon = rest.find(':');
+    std::string_view entry = rest.substr(0, colon);
+    std::string candidate(entry.empty() ? std::string_view(".") : entry);
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    if (IsRunnable(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+std::string FindProgram(std::string_view name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string_view::npos) return IsRunnable(name) ? std::string(name) : std::string();
+  std::optional<std::string> path = GetEnv("PATH");
+  if (!path) return SearchPath(name, std::nullopt);
+  return SearchPath(name, std::string_view(*path));
+}
+
+std::vector<std::string> SplitWords(std::string_view command) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < command.size()) {
+    while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < command.size() && command[i] != ' ' && command[i] != '\t') ++i;
+    if (i > start) words.emplace_back(command.substr(start, i - start));
+  }
+  return words;
+}
+
+namespace {
+
+// While a child runs, Ctrl-C and Ctrl-\ at the terminal are the child's
+// business: the parent ignores them until the child has ended.
+struct ParentSignals {
+  struct sigaction oldInt {}, oldQuit {};
+  ParentSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldInt);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  }
+  ~ParentSignals() {
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  }
+};
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(char* const* args, int reportFd) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  // Dispositions the program set to "ignore" would survive exec.
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execv(args[0], args);
+  int err = errno;
+  ssize_t ignored = ::write(reportFd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
+
+int RunChild(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  // A failed exec is reported through this pipe; a successful one closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+
+  ParentSignals quiet;
+  crt::SuspendForChild();
+  pid_t pid = ::fork();
+  if (pid == 0) ExecChild(args.data(), report[1]);
+  ::close(report[1]);
+
+  int result = -1;
+  if (pid > 0) {
+    int err = 0;
+    ssize_t n;
+    do {
+      n = ::read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    bool started = n == 0;
+    int status = 0;
+    pid_t w;
+    do {
+      w = ::waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    if (started && w == pid) {
+      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+    }
+  }
+  ::close(report[0]);
+  crt::ResumeAfterChild();
+  return result;
+}
+
+// --- File tests --------------------------------------------------------------
+
+int CheckReplaceable(std::string_view name) {
+  std::string p(name);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) return 0;
+    return DosErrorFromErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return dos_error::AccessDenied;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  if (::access(p.c_str(), W_OK) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  std::string p(name);
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteNewFile(std::string_view name, std::string_view bytes) {
+  std::string p(name);
+  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return false;
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) ok = false;
+  if (!ok) ::unlink(p.c_str());
+  return ok;
+}
+
+void RemoveFile(std::string_view name) {
+  std::string p(name);
+  ::unlink(p.c_str());
+}
+
+}  // namespace programs

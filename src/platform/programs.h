@@ -1,0 +1,62 @@
+// The environment, the search path and child programs.
+//
+// Children are started without a shell: the program file and its arguments
+// go to the kernel as a vector, so nothing in an argument or a variable can
+// change what runs. While a child runs it owns the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace programs {
+
+// The value of a variable of the program's own environment; none when unset.
+std::optional<std::string> GetEnv(std::string_view name);
+
+// True when `path` names something that exists, is not a directory, and may
+// be run by this process.
+bool IsRunnable(std::string_view path);
+
+// POSIX search of `pathList` (":"-separated) for `name`: the first entry
+// whose candidate is runnable, as formed (relative if the entry was). An
+// empty entry or "." is the current directory, which is searched only where
+// the list names it. No list, or nothing found: an empty result.
+std::string SearchPath(std::string_view name, std::optional<std::string_view> pathList);
+
+// A name with a "/" is taken as it stands, if runnable; any other name is
+// looked for on PATH. Empty when there is nothing to run.
+std::string FindProgram(std::string_view name);
+
+// Words of a command held in a variable such as EDITOR: split on blanks and
+// tabs, with no quoting and no shell.
+std::vector<std::string> SplitWords(std::string_view command);
+
+// Runs argv[0] (a path) with the arguments argv[1..], the environment passed
+// on, and waits until it ends. The terminal is handed to the child for the
+// time it runs. Returns the child's exit status, 128 + the signal that ended
+// it, or -1 when it could not be started.
+int RunChild(const std::vector<std::string>& argv);
+
+// --- File tests --------------------------------------------------------------
+
+// 0 when `name` is missing or is a file that may be rewritten; otherwise the
+// DOS error number of the refusal (5 for a directory or a read-only file).
+// A file without any write permission bit counts as read-only even where
+// the process could override it, as the read-only attribute would.
+int CheckReplaceable(std::string_view name);
+
+// Whole-file reads for small text files: false when the file cannot be
+// read (missing, a directory, no permission).
+bool ReadWholeFile(std::string_view name, std::string& bytes);
+
+// Writes `bytes` to a new file `name` beside the program's files: a stale
+// file of that name is removed first (a link itself, never its target) and
+// the new one is created exclusively. False when that fails.
+bool WriteNewFile(std::string_view name, std::string_view bytes);
+
+// Removes a file (a link itself, never its target); a missing one is fine.
+void RemoveFile(std::string_view name);
+
+}  // namespace programs

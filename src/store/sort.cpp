@@ -1,0 +1,194 @@
+#include "store/sort.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <numeric>
+#include <string>
+
+#include "store/vocab_file.h"
+
+// The passes run over the hit counts and record numbers in memory (5 bytes
+// a record); the records themselves are only ever streamed, in large blocks.
+// A file of a million entries is ordered in under 20 MB.
+
+namespace {
+
+constexpr int32_t BlockRecords = 4096;    // 1 MB: the unit of plain reads and copies
+constexpr int32_t MostWindowRecords = 65536;  // places within a window are 16-bit
+constexpr size_t HitsOffset = offsetof(VocabRecord, Hits);
+
+// ZORVA.TMP beside the file being replaced.
+std::string TempNameFor(const std::string& name) {
+  size_t slash = name.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "ZORVA.TMP";
+  if (temp == name) temp += "~";
+  return temp;
+}
+
+void ReadExactly(RecordFile& f, int32_t at, char* buf, int32_t count) {
+  Seek(f, at);
+  if (ReadRecords(f, buf, count) != count) RunError(dos_error::ShortRead, "read " + f.Name);
+}
+
+void WriteAt(RecordFile& f, int32_t at, const char* buf, int32_t count) {
+  Seek(f, at);
+  WriteRecords(f, buf, count);
+}
+
+// The insertion passes, step for step, over the hit counts. Returns for each
+// place of the range the offset of the record that ends up there.
+std::vector<int32_t> ShellOrder(std::vector<uint8_t>& hits) {
+  const int64_t n = static_cast<int64_t>(hits.size());
+  std::vector<int32_t> from(hits.size());
+  std::iota(from.begin(), from.end(), 0);
+  for (int32_t gap : SortGaps(static_cast<int32_t>(n))) {
+    for (int64_t i = n - 1 - gap; i >= 0; --i) {
+      const uint8_t t = hits[i];
+      const int32_t tFrom = from[i];
+      int64_t j = i + gap;
+      while (j < n && t > hits[j]) {
+        hits[j - gap] = hits[j];
+        from[j - gap] = from[j];
+        j += gap;
+      }
+      hits[j - gap] = t;
+      from[j - gap] = tFrom;
+    }
+  }
+  return from;
+}
+
+// Puts the `count` records of `buf` in place: record r belongs at place[r].
+void PermuteInPlace(char* buf, uint16_t* place, int32_t count, size_t R) {
+  std::vector<char> spare(R);
+  for (int32_t r = 0; r < count; ++r) {
+    while (place[r] != r) {
+      const uint16_t d = place[r];
+      std::memcpy(spare.data(), buf + r * R, R);
+      std::memcpy(buf + r * R, buf + d * R, R);
+      std::memcpy(buf + d * R, spare.data(), R);
+      std::swap(place[r], place[d]);
+    }
+  }
+}
+
+// Writes the records of src's range, from `first` on, into dst at the same
+// place, in the order `from` gives (from[p]: offset of the record that goes
+// to offset p). `from` is used up.
+void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<int32_t>& from,
+                   std::vector<char>& block) {
+  const size_t R = src.RecSize;
+  const int32_t n = static_cast<int32_t>(from.size());
+  const int32_t window = std::min(n, std::clamp(SortMemoryLimits.WindowRecords, 1, MostWindowRecords));
+  const int32_t windows = (n + window - 1) / window;
+
+  std::vector<int32_t> place(from.size());
+  for (int32_t p = 0; p < n; ++p) place[from[p]] = p;
+  std::vector<int32_t>().swap(from);
+  // For each window, in order of arrival there, the place each record has
+  // within the window.
+  std::vector<uint16_t> arrival(place.size());
+
+  if (windows > 1) {
+    // First pass: the range is read in file order and each record is sent
+    // to the window of the range where it ends, packed there in order of
+    // arrival.
+    const int32_t bucketRecords =
+        static_cast<int32_t>(std::max<size_t>(1, SortMemoryLimits.SpillBytes / R / static_cast<size_t>(windows)));
+    std::vector<char> buckets(static_cast<size_t>(windows) * bucketRecords * R);
+    std::vector<int32_t> filled(windows, 0), flushed(windows, 0);
+    auto flush = [&](int32_t w) {
+      WriteAt(dst, first + w * window + flushed[w], &buckets[static_cast<size_t>(w) * bucketRecords * R], filled[w]);
+      flushed[w] += filled[w];
+      filled[w] = 0;
+    };
+    for (int32_t done = 0; done < n;) {
+      const int32_t k = std::min(BlockRecords, n - done);
+      ReadExactly(src, first + done, block.data(), k);
+      for (int32_t r = 0; r < k; ++r) {
+        const int32_t p = place[done + r];
+        const int32_t w = p / window;
+        arrival[w * window + flushed[w] + filled[w]] = static_cast<uint16_t>(p - w * window);
+        std::memcpy(&buckets[(static_cast<size_t>(w) * bucketRecords + filled[w]) * R], &block[r * R], R);
+        if (++filled[w] == bucketRecords) flush(w);
+      }
+      done += k;
+    }
+    for (int32_t w = 0; w < windows; ++w)
+      if (filled[w] > 0) flush(w);
+  } else {
+    for (int32_t r = 0; r < n; ++r) arrival[r] = static_cast<uint16_t>(place[r]);
+  }
+  std::vector<int32_t>().swap(place);
+
+  // Second pass: each window put into its final order in memory.
+  std::vector<char> buf(static_cast<size_t>(window) * R);
+  for (int32_t w = 0; w < windows; ++w) {
+    const int32_t at = w * window;
+    const int32_t len = std::min(window, n - at);
+    ReadExactly(windows > 1 ? dst : src, first + at, buf.data(), len);
+    PermuteInPlace(buf.data(), &arrival[at], len, R);
+    WriteAt(dst, first + at, buf.data(), len);
+    StartWriteback(dst, first + at, len);
+  }
+}
+
+}  // namespace
+
+SortMemory SortMemoryLimits;
+
+std::vector<int32_t> SortGaps(int32_t Count) {
+  std::vector<int32_t> gaps;
+  int32_t gap = Count;
+  while (gap > 1) {
+    gap = gap < 5 ? 1 : static_cast<int32_t>(int64_t{gap} * 45454 / 100000);
+    gaps.push_back(gap);
+  }
+  return gaps;
+}
+
+void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
+  if (int64_t{Last} - First + 1 < 2) return;
+  if (!IsOpen(F)) RunError(dos_error::FileNotOpen, "read " + F.Name);
+  if (First < 0) RunError(dos_error::ShortRead, "seek " + F.Name);
+  const int32_t n = Last - First + 1;
+  const size_t R = F.RecSize;
+  std::vector<char> block(static_cast<size_t>(BlockRecords) * R);
+
+  std::vector<uint8_t> hits(n);
+  for (int32_t done = 0; done < n;) {
+    const int32_t k = std::min(BlockRecords, n - done);
+    ReadExactly(F, First + done, block.data(), k);
+    for (int32_t r = 0; r < k; ++r) hits[done + r] = static_cast<uint8_t>(block[r * R + HitsOffset]);
+    done += k;
+  }
+  std::vector<int32_t> from = ShellOrder(hits);
+  std::vector<uint8_t>().swap(hits);
+  bool moved = false;
+  for (int32_t p = 0; p < n && !moved; ++p) moved = from[p] != p;
+  if (!moved) return;
+
+  // The new file is complete and on disk before it takes the old one's name.
+  RecordFile tmp;
+  CreateTemp(tmp, TempNameFor(F.Name), R);
+  try {
+    Reserve(tmp, FileBytes(F));
+    for (int32_t done = 0; done < First;) {
+      const int32_t k = std::min(BlockRecords, First - done);
+      ReadExactly(F, done, block.data(), k);
+      WriteAt(tmp, done, block.data(), k);
+      done += k;
+    }
+    WritePermuted(F, tmp, First, from, block);
+    Seek(F, Last + 1);
+    Seek(tmp, Last + 1);
+    CopyRest(F, tmp);
+    CommitTemp(tmp, F.Name);
+  } catch (...) {
+    DiscardTemp(tmp);
+    throw;
+  }
+  int err = TryReset(F);
+  if (err != 0) RunError(err, "open " + F.Name);
+}

@@ -1,0 +1,137 @@
+#include "text/readme.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "console/settings.h"
+#include "external/launch.h"
+#include "platform/crt.h"
+#include "platform/files.h"
+#include "platform/mouse.h"
+#include "platform/programs.h"
+#include "text/codepage.h"
+
+namespace {
+
+constexpr const char* ReadmeName = "ZVLEAME.TXT";
+constexpr const char* ReadmeTemp = "ZVLEAME.TMP";
+constexpr int ReadmeLineCount = 58;
+
+// The readme, lines 1 to 58, in UTF-8 here and code page 850 in use.
+const char* const ReadmeSource[ReadmeLineCount] = {
+    " ",
+    "                            Zorva 1.03",
+    " ",
+    " ",
+    "  Zorva  es  un  programa  completamente  gratis  que  le  permite",
+    "  estudiar  vocabularios  extranjeros  por  medio  de  preguntas y",
+    "  respuestas,  reordenando las palabras o líneas a memorizar según",
+    "  el número de veces que usted las haya acertado.",
+    " ",
+    "  Además :",
+    "  * Funciones implementadas a través del Bloc de Notas de Windows.",
+    "  * Dictado del vocabulario alternando idiomas.",
+    "  * 20 palabras inglés/español incluidas.",
+    "  * Impresión instantánea del vocabulario a un archivo texto.",
+    "  * Borrado automático de las palabras ya aprendidas.",
+    "  * Portátil. Puede ejecutarlo desde un disquete.",
+    "  * Fácil de manejar.",
+    " ",
+    " ",
+    "  ATENCION",
+    "  Los siguientes archivos creados por Zorva pueden ser vistos bajo",
+    "  cualquier editor de texto en caso de que el Bloc de Notas no se",
+    "  encuentre  instalado  o  no  responda  al  llamado del programa.",
+    " ",
+    "  ZVNUEVO.TXT : Guarda un nuevo vocabulario.",
+    "  ZVLISTA.TXT : Listado del vocabulario por aprender.",
+    "  ZVCOPIA.TXT : Listado del vocabulario ya aprendido.",
+    " ",
+    " ",
+    "  Para ingresar un nuevo vocabulario tenga en cuenta el siguiente",
+    "  formato :",
+    " ",
+    "  Palabra > Traducción#1, Traducción#2, Traducción#N",
+    " ",
+    "  --- EJEMPLO ---",
+    "  friendship > amistad",
+    "  naughty > desobediente, malcriado, travieso",
+    "  submit > someter, someterse",
+    "  give up > rendirse, abandonar",
+    "  drift apart > separarse, alejarse",
+    " ",
+    " ",
+    "  Cada palabra y su respectiva traducción deberá ocupar una sola",
+    "  linea de texto y no exceder el límite de 255 caracteres.",
+    " ",
+    "  Puede utilizar los signos \",\", \".\", \";\" para separar sustantivos,",
+    "  verbos, adjetivos, etc.",
+    " ",
+    "  Las nuevas palabras pueden ser ubicadas por arriba o por debajo",
+    "  de la linea de formato.",
+    " ",
+    "  ________________________________________________________________",
+    " ",
+    nullptr,  // 54: the contact address
+    nullptr,  // 55: the short web address
+    " ",
+    " ",
+    "  Eso es todo, gracias.",
+};
+
+ShortText ReadmeLine(int number) {
+  if (number == 54) return Cp850(std::string("  Si tienes alguna pregunta puedes escribirme a ") +
+                                 std::string(settings::ContactAddress));
+  if (number == 55) return Cp850(std::string("  o visitar la página ") + std::string(settings::WebAddress));
+  return Cp850(ReadmeSource[number - 1]);
+}
+
+bool ShownOnWelcome(int number) {
+  return (number >= 4 && number <= 9) || number == 18 || number == 19 || (number >= 21 && number <= 27);
+}
+
+// Any key, or the release of a mouse button; presses and moves go on waiting.
+void WaitForDismissal() {
+  for (;;) {
+    crt::WaitForInput();
+    mouse::Event e = mouse::Next();
+    if (crt::KeyPressed()) {
+      // A function or cursor key comes as 0 and a scan code: both go.
+      if (crt::ReadKey() == 0 && crt::KeyPressed()) crt::ReadKey();
+      return;
+    }
+    if (e.Kind == mouse::ButtonReleased) return;
+  }
+}
+
+}  // namespace
+
+void EnsureReadme() {
+  if (FileExists(ReadmeName)) return;
+  // A directory of that name: refused as the creation would be, before any drawing.
+  int refused = programs::CheckReplaceable(ReadmeName);
+  if (refused != 0) RunError(refused, std::string("create ") + ReadmeName);
+
+  // Written beside and renamed into place, never through a link of that name.
+  TextFile readme;
+  CreateTemp(readme, ReadmeTemp);
+
+  mouse::Hide();
+  ClearWindow(1, 1, 80, 25, 3);
+  ClearWindow(4, 2, 77, 24, 1);
+  WriteAt(4, 11, ReadmeLine(20), 3);
+  WriteLineAt(4, 3, ReadmeLine(2), 11);
+  for (int n = 1; n <= ReadmeLineCount; ++n) {
+    ShortText line = ReadmeLine(n);
+    if (ShownOnWelcome(n)) WriteLineAt(4, static_cast<uint8_t>(crt::WhereY()), line, 15);
+    WriteLine(readme, OemToAnsi(line).View());
+  }
+  WriteAt(4, 22, Cp850("Si deseas más información te recomiendo leer el archivo"), 15);
+  WriteAt(61, 22, "ZVLEAME.TXT", 10);
+  mouse::Show();
+
+  CommitTemp(readme, ReadmeName);
+
+  WaitForDismissal();
+  OpenInNotepad(ReadmeName);
+}

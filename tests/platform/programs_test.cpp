@@ -1,0 +1,143 @@
+#include "platform/programs.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "platform/scripted/scripted.h"
+#include "support/fixture.h"
+
+namespace {
+
+void MakeScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
+  WriteFileBytes(path, "#!/bin/sh\n" + body);
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+class ProgramsTest : public ZorvaTest {};
+
+class ProgramSearchTest : public ZorvaTest {
+ protected:
+  void SetUp() override {
+    ZorvaTest::SetUp();
+    // dirbin: a directory named NOTEPAD.EXE; plain: the file without a run
+    // bit; bin: the real one; and one in the current directory as a trap.
+    for (const char* d : {"dirbin", "dirbin/NOTEPAD.EXE", "plain", "bin"}) ASSERT_EQ(mkdir(d, 0755), 0);
+    MakeScript("plain/NOTEPAD.EXE", "exit 0\n", 0644);
+    MakeScript("bin/NOTEPAD.EXE", "exit 0\n");
+    MakeScript("NOTEPAD.EXE", "exit 0\n");
+  }
+};
+
+TEST_F(ProgramSearchTest, FollowsPosixRulesAndNeverTheCurrentDirectoryUnasked) {
+  struct Case {
+    std::optional<std::string> path;
+    std::string expected;
+  };
+  const std::string abs = dir_ + "/bin";
+  const Case cases[] = {
+      {std::nullopt, ""},  // no PATH: nothing, although ./NOTEPAD.EXE is there
+      {"", ""},
+      {"dirbin:plain", ""},
+      {"dirbin:plain:bin", "bin/NOTEPAD.EXE"},
+      {"bin/", "bin/NOTEPAD.EXE"},
+      {"nowhere:bin:.", "bin/NOTEPAD.EXE"},
+      {abs, abs + "/NOTEPAD.EXE"},
+      {abs + "/", abs + "/NOTEPAD.EXE"},
+      {"dirbin::bin", "./NOTEPAD.EXE"},
+      {":bin", "./NOTEPAD.EXE"},
+      {"plain:", "./NOTEPAD.EXE"},
+      {".:bin", "./NOTEPAD.EXE"},
+      {"./", "./NOTEPAD.EXE"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string_view> list;
+    if (c.path) list = *c.path;
+    EXPECT_EQ(programs::SearchPath("NOTEPAD.EXE", list), c.expected) << "PATH=" << c.path.value_or("(unset)");
+  }
+  // Names are matched as they are spelt.
+  EXPECT_EQ(programs::SearchPath("notepad.exe", std::string_view("bin")), "");
+}
+
+TEST_F(ProgramSearchTest, FindProgramReadsPathAndTakesSlashedNamesAsTheyStand) {
+  std::optional<std::string> saved = programs::GetEnv("PATH");
+  setenv("PATH", (dir_ + "/plain:" + dir_ + "/bin").c_str(), 1);
+  EXPECT_EQ(programs::FindProgram("NOTEPAD.EXE"), dir_ + "/bin/NOTEPAD.EXE");
+  EXPECT_EQ(programs::FindProgram("./NOTEPAD.EXE"), "./NOTEPAD.EXE");
+  EXPECT_EQ(programs::FindProgram("plain/NOTEPAD.EXE"), "");
+  EXPECT_EQ(programs::FindProgram("dirbin/NOTEPAD.EXE"), "");
+  unsetenv("PATH");
+  EXPECT_EQ(programs::FindProgram("NOTEPAD.EXE"), "");
+  if (saved) setenv("PATH", saved->c_str(), 1);
+}
+
+TEST(ProgramWords, SplitOnBlanksAndTabsWithoutQuoting) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(programs::SplitWords("  vim\t-u  NONE "), (V{"vim", "-u", "NONE"}));
+  EXPECT_EQ(programs::SplitWords("emacs -nw 'a b'"), (V{"emacs", "-nw", "'a", "b'"}));
+  EXPECT_EQ(programs::SplitWords(" \t "), V{});
+}
+
+TEST_F(ProgramsTest, ChildGetsItsArgumentsVerbatimWithoutAShell) {
+  MakeScript("rec", "for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.txt\nexit 3\n");
+  const std::string tricky = "a b; touch pwned $(touch pwned2) *";
+  int before = scripted::ChildSuspensions();
+  EXPECT_EQ(programs::RunChild({"./rec", "ZVNUEVO.TXT", tricky}), 3);
+  EXPECT_EQ(ReadFileBytes("args.txt"), "[./rec]\n[ZVNUEVO.TXT]\n[" + tricky + "]\n");
+  EXPECT_FALSE(PathExists("pwned"));
+  EXPECT_FALSE(PathExists("pwned2"));
+  EXPECT_EQ(scripted::ChildSuspensions(), before + 1);
+}
+
+TEST_F(ProgramsTest, ChildThatCannotStartIsMinusOneAndSignalsAreReported) {
+  MakeScript("noexec", "exit 0\n", 0644);
+  WriteFileBytes("noshebang", "exit 0\n");
+  chmod("noshebang", 0755);
+  MakeScript("killed", "kill -TERM $$\n");
+  EXPECT_EQ(programs::RunChild({"./missing"}), -1);
+  EXPECT_EQ(programs::RunChild({"./noexec"}), -1);
+  EXPECT_EQ(programs::RunChild({"./noshebang"}), -1);
+  EXPECT_EQ(programs::RunChild({}), -1);
+  EXPECT_EQ(programs::RunChild({"./killed"}), 128 + SIGTERM);
+}
+
+TEST_F(ProgramsTest, InterruptKeysDuringTheChildDoNotReachTheProgram) {
+  // The child sends SIGINT to its parent, as Ctrl-C at the terminal would
+  // reach the whole foreground group; the program must live on.
+  MakeScript("ctrlc", "kill -INT $PPID\nexit 0\n");
+  struct sigaction old {};
+  sigaction(SIGINT, nullptr, &old);
+  EXPECT_EQ(programs::RunChild({"./ctrlc"}), 0);
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, old.sa_handler);  // put back afterwards
+}
+
+TEST_F(ProgramsTest, ReplaceableUnlessADirectoryOrReadOnly) {
+  WriteFileBytes("rw.txt", "x");
+  WriteFileBytes("ro.txt", "x");
+  chmod("ro.txt", 0444);
+  mkdir("dir.txt", 0755);
+  EXPECT_EQ(programs::CheckReplaceable("missing.txt"), 0);
+  EXPECT_EQ(programs::CheckReplaceable("rw.txt"), 0);
+  EXPECT_EQ(programs::CheckReplaceable("ro.txt"), 5);
+  EXPECT_EQ(programs::CheckReplaceable("dir.txt"), 5);
+}
+
+TEST_F(ProgramsTest, NewFileNeverWritesThroughALink) {
+  WriteFileBytes("target", "keep");
+  ASSERT_EQ(symlink("target", "copy.utf8"), 0);
+  ASSERT_TRUE(programs::WriteNewFile("copy.utf8", "new"));
+  EXPECT_EQ(ReadFileBytes("target"), "keep");
+  EXPECT_EQ(ReadFileBytes("copy.utf8"), "new");
+  std::string bytes;
+  EXPECT_TRUE(programs::ReadWholeFile("copy.utf8", bytes));
+  EXPECT_EQ(bytes, "new");
+  mkdir("adir", 0755);
+  EXPECT_FALSE(programs::ReadWholeFile("adir", bytes));
+  EXPECT_FALSE(programs::ReadWholeFile("missing", bytes));
+}
+
+}  // namespace

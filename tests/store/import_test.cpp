@@ -1,0 +1,146 @@
+#include "store/import.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "store/vocab_file.h"
+#include "support/fixture.h"
+
+namespace {
+
+// Two empty lines and the format line in Windows-1252 (ó = 0xF3).
+const std::string ResetFile = "\r\n\r\nPalabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N\r\n";
+const std::string TemplateAnsi = "Palabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N";
+const std::string TemplateOem = "Palabra > Traducci\xA2n#1, Traducci\xA2n#2, Traducci\xA2n#N";
+
+class ImportTest : public ZorvaTest {
+ protected:
+  void SetUp() override {
+    ZorvaTest::SetUp();
+    WriteVocabulary({{"header", 0}, {"Black > Negro", 3}, {"Red > Rojo", 13}});
+    OpenVocabulary();
+    before_ = ReadFileBytes("ZORVA.DAT");
+  }
+  // The records appended after the three of the fixture.
+  std::string Appended() { return ReadFileBytes("ZORVA.DAT").substr(before_.size()); }
+
+  std::string before_;
+};
+
+TEST_F(ImportTest, LinesBecomeEntriesAndTheFileIsReset) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> entries;  // code page 850
+  };
+  const std::string longTail(300, 'x');
+  const std::string megabyte(1 << 20, 'y');
+  const Case cases[] = {
+      {"a plain line", "friendship > amistad\r\n", {"friendship > amistad"}},
+      {"blanks around each side", "   give up   >   rendirse, abandonar   \r\n", {"give up > rendirse, abandonar"}},
+      {"no blanks at all", "a>b\r\n", {"a > b"}},
+      {"two separators", "x>y > z\r\n", {"x > y > z"}},
+      {"only the separator", ">\r\n", {" > "}},
+      {"blank side", "   >  solo\r\n", {" > solo"}},
+      {"lines without a separator", "\r\n   \r\nVocabulario de hoy\r\ncat > gato\r\n", {"cat > gato"}},
+      {"the template is skipped", ResetFile + "dog > perro\r\n", {"dog > perro"}},
+      {"the template after a blank is an entry", " " + TemplateAnsi + "\r\n", {TemplateOem}},
+      {"the template in another case is an entry", "palabra > traducci\xF3n\r\n", {"palabra > traducci\xA2n"}},
+      {"accents and the closing quote", "ni\xF1o > bo\xF3, it\x92s, \xC9\xE9\r\n", {"ni\xA4o > bo\xA2, it's, \x90\x82"}},
+      {"a line over 255 characters",
+       "w>" + longTail + "\r\nnext > siguiente\r\n",
+       {"w > " + std::string(251, 'x'), "next > siguiente"}},
+      {"Ctrl-Z ends the text", "a > b\r\nc > d\x1A" "e > f\r\n", {"a > b", "c > d"}},
+      {"Ctrl-Z on a line of its own", "a > b\r\n\x1A\r\nc > d\r\n", {"a > b"}},
+      {"NUL bytes are characters", std::string("a\0b > c\0\r\n", 10), {std::string("a\0b > c\0", 8)}},
+      {"a 1 MB line", "big > " + megabyte + "\r\nok > bien\r\n", {"big > " + std::string(249, 'y'), "ok > bien"}},
+      {"line feeds alone, no final line end", "a > b\nc > d", {"a > b", "c > d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteVocabulary({{"header", 0}, {"Black > Negro", 3}, {"Red > Rojo", 13}});
+    Close(VocabFile);
+    OpenVocabulary();
+    WriteFileBytes("ZVNUEVO.TXT", c.text);
+
+    ImportNewVocabulary();
+
+    std::string expected;
+    for (const auto& e : c.entries) expected += RecordBytes(e, 0);
+    EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(0, before_.size()), before_);
+    EXPECT_EQ(Appended(), expected);
+    EXPECT_EQ(FilePos(VocabFile), static_cast<int32_t>(3 + c.entries.size()));
+    EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+    EXPECT_FALSE(PathExists("ZVNUEVO.TMP"));
+  }
+}
+
+TEST_F(ImportTest, NoFileCreatesTheTemplateAndLeavesTheVocabularyAlone) {
+  Seek(VocabFile, 2);
+  ImportNewVocabulary();
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+  EXPECT_EQ(ResetFile.size(), 56u);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_EQ(FilePos(VocabFile), 2);
+}
+
+TEST_F(ImportTest, FileAsLeftImportsNothingButEndsThePass) {
+  WriteFileBytes("ZVNUEVO.TXT", ResetFile);
+  Seek(VocabFile, 1);
+  ImportNewVocabulary();
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_EQ(FilePos(VocabFile), 3);
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+}
+
+TEST_F(ImportTest, LinesAreImportedOnce) {
+  WriteFileBytes("ZVNUEVO.TXT", "cat > gato\r\n");
+  ImportNewVocabulary();
+  ImportNewVocabulary();
+  EXPECT_EQ(Appended(), RecordBytes("cat > gato", 0));
+}
+
+TEST_F(ImportTest, FileThatCannotBeReplacedStopsBeforeTheVocabularyIsTouched) {
+  struct Case {
+    const char* what;
+    void (*prepare)();
+  };
+  const Case cases[] = {
+      {"a read-only file",
+       [] {
+         WriteFileBytes("ZVNUEVO.TXT", "cat > gato\r\n");
+         chmod("ZVNUEVO.TXT", 0444);
+       }},
+      {"a directory of that name", [] { mkdir("ZVNUEVO.TXT", 0755); }},
+      {"no room for the temporary file",
+       [] {
+         WriteFileBytes("ZVNUEVO.TXT", "cat > gato\r\n");
+         mkdir("ZVNUEVO.TMP", 0755);
+         WriteFileBytes("ZVNUEVO.TMP/x", "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("ZVNUEVO.TXT");
+    std::filesystem::remove_all("ZVNUEVO.TMP");
+    c.prepare();
+    std::string oldText = ReadFileBytes("ZVNUEVO.TXT");
+    Seek(VocabFile, 2);
+    try {
+      ImportNewVocabulary();
+      ADD_FAILURE() << "no run-time error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Code, 5);
+      EXPECT_NE(e.Place.find("ZVNUEVO"), std::string::npos) << e.Place;
+    }
+    EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+    EXPECT_EQ(FilePos(VocabFile), 2);
+    EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), oldText);
+  }
+}
+
+}  // namespace
