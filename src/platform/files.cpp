@@ -350,7 +350,11 @@ void SyncAndRename(int fd, const std::string& from, std::string_view target) {
   }
   if (::close(fd) != 0 && errno != EINTR) RunError(DosErrorFromErrno(errno), PlaceOf("close", from));
   std::string to(target);
-  if (::rename(from.c_str(), to.c_str()) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("rename", from));
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int e = errno;
+    ::unlink(from.c_str());
+    RunError(DosErrorFromErrno(e), PlaceOf("rename", from));
+  }
   SyncDirectory();
 }
 

@@ -39,8 +39,10 @@ void EnsureLearnedCopyFile() {
   const std::string rule(34, '=');
   std::string since = "    Desde : ";
   since += FormatToday().View();
+  // Written aside and renamed into place: a header cut short by a full disk
+  // would otherwise count as the learner's file for good.
   TextFile f;
-  Create(f, LearnedCopyFileName);
+  CreateTemp(f, "ZVCOPIA.TMP");
   WriteLine(f, "");
   WriteLine(f, rule);
   WriteLine(f, "            Zorva 1.03");
@@ -49,7 +51,7 @@ void EnsureLearnedCopyFile() {
   WriteLine(f, rule);
   WriteLine(f, "");
   WriteLine(f, "");
-  Close(f);
+  CommitTemp(f, LearnedCopyFileName);
 }
 
 void AppendLearnedEntry(const ShortText& Line) {

@@ -92,8 +92,18 @@ TEST_F(LearnedCopyFileTest, DirectoryOfThatNameEndsTheProgram) {
     EnsureLearnedCopyFile();
     FAIL() << "a directory must not count as the file";
   } catch (const RuntimeError& e) {
-    EXPECT_NE(e.Code, 0);
+    EXPECT_EQ(e.Code, dos_error::AccessDenied);
   }
+  EXPECT_FALSE(PathExists("ZVCOPIA.TMP")) << "nothing left behind";
+}
+
+TEST_F(LearnedCopyFileTest, StaleTemporaryFileIsReplacedNotFollowed) {
+  WriteFileBytes("victim", "keep");
+  ASSERT_EQ(symlink("victim", "ZVCOPIA.TMP"), 0);
+  EnsureLearnedCopyFile();
+  EXPECT_EQ(ReadFileBytes("victim"), "keep");
+  EXPECT_EQ(ReadFileBytes("ZVCOPIA.TXT"), Header05Jan2004);
+  EXPECT_FALSE(PathExists("ZVCOPIA.TMP"));
 }
 
 TEST_F(LearnedCopyFileTest, AppendAddsOneConvertedLine) {
