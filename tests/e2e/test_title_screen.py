@@ -30,5 +30,37 @@ class TitleScreen(E2ETestCase):
         self.assertEqual(data[257 + 1:257 + 1 + data[257]], b"Black > Negro")
 
 
+    def test_eight_colour_terminal_shows_bright_colours_as_bold(self):
+        open(self.path("ZVLEAME.TXT"), "wb").close()
+        s = self.start(term="xterm", env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
+        rows = s.wait_text("Zorva 1.03")
+        name = rows[1][35]
+        self.assertEqual((name.fg, name.bold), (CYAN, True), "light cyan is bold cyan")
+        edition = rows[2][32]
+        self.assertEqual((edition.fg, edition.bold), (CYAN, False))
+        keys = rows[19][1]
+        self.assertEqual((keys.fg, keys.bold), (7, True), "white is bold grey")
+        self.assertEqual(keys.bg, BLUE)
+
+    def test_small_terminal_shows_what_fits_and_a_resize_repaints(self):
+        open(self.path("ZVLEAME.TXT"), "wb").close()
+        s = self.start(cols=50, rows=15, env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
+        rows = s.wait_text("Black ?")
+        self.assertText(rows, 36, 2, "Zorva 1.03", fg=LIGHT_CYAN)
+        self.assertText(rows, 2, 11, "Black ?")
+        s.tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
+        rows = s.wait_text("zorva@example.org")
+        self.assertText(rows, 33, 3, "Versión Gratuita", fg=CYAN, bg=BLUE)
+        self.assertText(rows, 2, 20,
+                        "ENTRAR=Siguiente  F1=Nuevo  F2=Reiniciar  F4=Imprimir  F9=Eliminar  ESC=Salida",
+                        fg=WHITE, bg=BLUE)
+        s.type("negro")
+        s.keys("Enter")
+        rows = s.wait_text("Blue ?")
+        self.assertText(rows, 2, 9, "Black > Negro", fg=10)
+        s.keys("Escape")
+        self.assertEqual(s.exit_status(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
