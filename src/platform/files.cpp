@@ -343,13 +343,16 @@ int CreateFresh(std::string_view tempName, int accessFlags) {
 }
 
 void SyncAndRename(int fd, const std::string& from, std::string_view target) {
+  std::string to(target);
+  // The replacement keeps the access rights the learner gave the old file.
+  struct stat old;
+  if (::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   if (::fsync(fd) != 0) {
     int e = errno;
     ::close(fd);
     RunError(DosErrorFromErrno(e), PlaceOf("flush", from));
   }
   if (::close(fd) != 0 && errno != EINTR) RunError(DosErrorFromErrno(errno), PlaceOf("close", from));
-  std::string to(target);
   if (::rename(from.c_str(), to.c_str()) != 0) {
     int e = errno;
     ::unlink(from.c_str());

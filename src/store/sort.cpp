@@ -94,8 +94,8 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
     // First pass: the range is read in file order and each record is sent
     // to the window of the range where it ends, packed there in order of
     // arrival.
-    const int32_t bucketRecords =
-        static_cast<int32_t>(std::max<size_t>(1, SortMemoryLimits.SpillBytes / R / static_cast<size_t>(windows)));
+    const int32_t bucketRecords = static_cast<int32_t>(std::clamp<size_t>(
+        SortMemoryLimits.SpillBytes / R / static_cast<size_t>(windows), 1, static_cast<size_t>(window)));
     std::vector<char> buckets(static_cast<size_t>(windows) * bucketRecords * R);
     std::vector<int32_t> filled(windows, 0), flushed(windows, 0);
     auto flush = [&](int32_t w) {

@@ -208,10 +208,24 @@ class Session:
             rows = self.capture()
             last = rows
             if predicate(rows):
-                return rows
+                return self._settled(rows, predicate)
             time.sleep(0.05)
         screen = "\n".join("".join(c.ch for c in r) for r in (last or []))
         raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen))
+
+    def _settled(self, rows, predicate, timeout=2.0):
+        """The screen once the program has finished painting it: the terminal
+        may be read in the middle of one repaint."""
+        def flat(rs):
+            return [(c.ch, c.fg, c.bg, c.bold) for r in rs for c in r]
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            time.sleep(0.03)
+            again = self.capture()
+            if flat(again) == flat(rows) and predicate(again):
+                return again
+            rows = again
+        return rows
 
     def wait_text(self, text, timeout=10.0):
         return self.wait_for(lambda rows: any(text in "".join(c.ch for c in r) for r in rows),

@@ -60,6 +60,17 @@ int WaitFor(pid_t pid) {
 
 class StoreCrashSafety : public ZorvaTest {
  protected:
+  // Small blocks, so that the ordering runs through many windows of the
+  // range as it does for a very large vocabulary.
+  void SetUp() override {
+    ZorvaTest::SetUp();
+    SortMemoryLimits = SortMemory{2048, 256 << 10};
+  }
+  void TearDown() override {
+    SortMemoryLimits = SortMemory{};
+    ZorvaTest::TearDown();
+  }
+
   // A fresh vocabulary of entries with unique lines, in random order, about
   // one in five of them learned; the last one learned or not by chance.
   void Generate(std::mt19937& rng, int count) {
@@ -114,7 +125,7 @@ class StoreCrashSafety : public ZorvaTest {
 };
 
 TEST_F(StoreCrashSafety, KilledAtRandomMomentsEveryEntryStaysOnce) {
-  constexpr int Entries = 20000;  // more than one block of the ordering
+  constexpr int Entries = 15000;
   constexpr int Trials = 40;
   std::mt19937 rng(7031);
 

@@ -156,3 +156,18 @@ TEST_F(PurgeLearnedTest, LargeFileKeepsOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PurgeLearnedTest, ReplacedFileKeepsItsAccessRights) {
+  WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
+  ASSERT_EQ(chmod("ZORVA.DAT", 0600), 0);
+  OpenVocabulary();
+  PurgeLearned();
+  struct stat st;
+  ASSERT_EQ(stat("ZORVA.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
+}
+
+}  // namespace

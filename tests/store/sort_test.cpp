@@ -46,6 +46,7 @@ class SortByHitsTest : public ZorvaTest {
  protected:
   void TearDown() override {
     if (IsOpen(file_)) Close(file_);
+    SortMemoryLimits = SortMemory{};
     ZorvaTest::TearDown();
   }
 
@@ -169,17 +170,34 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
     ASSERT_TRUE(got == want) << records << " records, range " << first << ".." << last << ", kind " << kind;
     EXPECT_FALSE(PathExists("ZORVA.TMP"));
   };
-  for (int trial = 0; trial < 400; ++trial) {
-    const int32_t records = 1 + static_cast<int32_t>(rng() % (trial < 300 ? 40 : 400));
-    const int32_t first = 1 + static_cast<int32_t>(rng() % 4);
-    if (first > records) continue;
-    const int32_t last = records - 1 - static_cast<int32_t>(rng() % 3);
-    check(records, first, std::max(first - 1, last), static_cast<Kind>(trial % KindCount), rng() % 4 == 0);
+  // With the memory limits made small, short ranges go through many
+  // windows, and spill buffers that fill up on the way.
+  const SortMemory limits[] = {
+      {},
+      {7, 1},
+      {16, 257 * 3},
+      {64, 257 * 40},
+      {100, 1 << 20},
+  };
+  for (const SortMemory& limit : limits) {
+    SortMemoryLimits = limit;
+    SCOPED_TRACE("window " + std::to_string(limit.WindowRecords) + ", spill " + std::to_string(limit.SpillBytes));
+    for (int trial = 0; trial < 60; ++trial) {
+      const int32_t records = 1 + static_cast<int32_t>(rng() % (trial < 40 ? 40 : 400));
+      const int32_t first = 1 + static_cast<int32_t>(rng() % 4);
+      if (first > records) continue;
+      const int32_t last = records - 1 - static_cast<int32_t>(rng() % 3);
+      check(records, first, std::max(first - 1, last), static_cast<Kind>(trial % KindCount), rng() % 4 == 0);
+      if (HasFatalFailure()) return;
+    }
   }
-  // Ranges longer than one block of the in-memory ordering.
-  check(40000, 1, 39999, Uniform, false);
+  // Ranges of the size of a real vocabulary, with the real limits and with
+  // small ones.
+  SortMemoryLimits = SortMemory{};
   check(12000, 7, 11990, Wide, true);
   check(9000, 1, 8999, NearlySorted, false);
+  SortMemoryLimits = SortMemory{1000, 64 << 10};
+  check(8200, 1, 8199, Uniform, false);
 }
 
 TEST_F(SortByHitsTest, RecordsOutsideTheRangeKeepTheirBytes) {
