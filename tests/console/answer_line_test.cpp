@@ -19,13 +19,8 @@ class AnswerLineTest : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    BarLit = false;
     DrawTitleScreen();
     ResumeInput();
-  }
-  void TearDown() override {
-    BarLit = false;
-    ZorvaTest::TearDown();
   }
 
   // The answer line of the drill: columns 2 to 80 of row 12.

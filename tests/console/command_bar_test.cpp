@@ -18,13 +18,8 @@ class CommandBarTest : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    BarLit = false;
     DrawTitleScreen();
     ResumeInput();
-  }
-  void TearDown() override {
-    BarLit = false;
-    ZorvaTest::TearDown();
   }
 
   // A 0-based pointer position over the middle of label i.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/command_bar.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "store/vocab_file.h"
@@ -20,6 +21,8 @@ void ZorvaTest::SetUp() {
   dir_ = made;
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   scripted::Reset();
+  // Program-wide state starts as the program starts.
+  BarLit = false;
   if (IsOpen(VocabFile)) Close(VocabFile);
 }
 
