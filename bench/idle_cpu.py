@@ -6,8 +6,9 @@ lets it sit for 10 seconds without input, and prints the CPU time
 (utime + stime from /proc/PID/stat) spent in that window as a percentage of
 one core. A polling loop that never blocks shows close to 100 %.
 
-Run by hand:  /usr/bin/python3 bench/idle_cpu.py [seconds]
-Needs the built harness (ZORVA_BUILD or build/answer_line_harness) and tmux.
+Run by hand:  /usr/bin/python3 bench/idle_cpu.py [seconds] [--program]
+Needs the built harness (ZORVA_BUILD or build/answer_line_harness) and tmux;
+with --program the real program waits at its first question instead.
 """
 import os
 import shutil
@@ -31,13 +32,21 @@ def cpu_seconds(pid):
 
 
 def main():
-    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 10.0
-    if not os.access(HARNESS, os.X_OK):
-        sys.exit("harness not built: " + HARNESS)
+    args = [a for a in sys.argv[1:] if a != "--program"]
+    program = "--program" in sys.argv[1:]
+    seconds = float(args[0]) if args else 10.0
     work = tempfile.mkdtemp(prefix="zorva-idle-")
-    s = Session(work, argv=[HARNESS, os.path.join(work, "answers.txt")])
+    if program:
+        open(os.path.join(work, "ZVLEAME.TXT"), "wb").close()  # no welcome screen
+        s = Session(work, argv=[os.path.join(BUILD, "zorva")], env={"PATH": work, "EDITOR": None, "VISUAL": None})
+        ready = "Black ?"
+    else:
+        if not os.access(HARNESS, os.X_OK):
+            sys.exit("harness not built: " + HARNESS)
+        s = Session(work, argv=[HARNESS, os.path.join(work, "answers.txt")])
+        ready = "ENTRAR=Siguiente"
     try:
-        s.wait_text("ENTRAR=Siguiente")
+        s.wait_text(ready)
         pid = s.pid()
         start_cpu, start = cpu_seconds(pid), time.monotonic()
         time.sleep(seconds)
