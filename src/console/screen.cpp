@@ -52,6 +52,18 @@ ShortText CreditLineText() { return Cp850(settings::CreditLine); }
 ShortText WebAddressText() { return ShortText(settings::WebAddress); }
 ShortText ContactText() { return ShortText(settings::ContactAddress); }
 
+void WaitForKeyOrRelease(bool ConsumeKey) {
+  for (;;) {
+    crt::WaitForInput();
+    mouse::Event e = mouse::Next();
+    if (crt::KeyPressed()) {
+      if (ConsumeKey && crt::ReadKey() == 0 && crt::KeyPressed()) crt::ReadKey();
+      return;
+    }
+    if ((e.Kind & 0x0F) == mouse::ButtonReleased) return;
+  }
+}
+
 void DrawTitleScreen() {
   ClearWindow(1, 1, 80, 25, 1);
   auto centred = [](const ShortText& t) { return static_cast<uint8_t>(settings::CentredColumn(t.Length())); };

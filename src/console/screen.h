@@ -15,6 +15,11 @@ void ClearWindow(uint8_t Left, uint8_t Top, uint8_t Right, uint8_t Bottom, uint8
 void ShowStatus(uint8_t Column, const ShortText& Message);
 void DrawTitleScreen();
 
+// Waits for a key or a mouse-button release; presses and moves go on
+// waiting. The key is left in the keyboard buffer unless `ConsumeKey`, which
+// reads it (both codes of a function or cursor key).
+void WaitForKeyOrRelease(bool ConsumeKey);
+
 // The texts of the title screen, in code page 850.
 ShortText TitleName();
 ShortText TitleEdition();

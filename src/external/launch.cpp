@@ -83,10 +83,8 @@ bool RunBrowser(const std::string& address) {
 
 // Writes the text back into the real file in Windows-1252, replacing it whole.
 void WriteBack(const std::string& name, const std::string& bytes) {
-  int refused = programs::CheckReplaceable(name);
-  if (refused != 0) RunError(refused, "rewrite " + name);
   TextFile f;
-  CreateTemp(f, name + BackSuffix);
+  CreateReplacement(f, name, name + BackSuffix);
   std::string_view rest = bytes;
   while (!rest.empty()) {
     size_t end = rest.find("\r\n");
@@ -103,7 +101,7 @@ void EditWithStandIn(const std::string& name) {
   std::string original;
   if (!programs::ReadWholeFile(name, original)) {
     // A file that is there but cannot be read, or a directory: leave it be.
-    if (FileExists(name) || programs::CheckReplaceable(name) != 0) return;
+    if (FileExists(name) || CheckReplaceable(name) != 0) return;
     original.clear();
   }
   std::vector<Command> editors = EditorCommands();

@@ -2,6 +2,8 @@
 // out puts the terminal back before anything is printed.
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "frame/main.h"
 #include "platform/crt.h"
@@ -20,6 +22,14 @@ int main() {
   } catch (const ProgramExit& e) {
     crt::Shutdown();
     return e.Code;
+  } catch (const std::bad_alloc&) {
+    crt::Shutdown();
+    std::fprintf(stderr, "Runtime error 203 at heap.\n");
+    return 203;
+  } catch (const std::exception& e) {
+    crt::Shutdown();
+    std::fprintf(stderr, "Runtime error 217 at %s.\n", e.what());
+    return 217;
   }
   crt::Shutdown();
   return 0;

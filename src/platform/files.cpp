@@ -272,11 +272,6 @@ int TryOpenRead(TextFile& f, std::string_view name) {
   return 0;
 }
 
-void OpenRead(TextFile& f, std::string_view name) {
-  int err = TryOpenRead(f, name);
-  if (err != 0) RunError(err, PlaceOf("open", name));
-}
-
 void Create(TextFile& f, std::string_view name) {
   int fd = OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) RunError(DosErrorFromErrno(errno), PlaceOf("create", name));
@@ -435,4 +430,33 @@ bool FileExists(std::string_view name) {
   struct stat st;
   std::string path(name);
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int CheckReplaceable(std::string_view name) {
+  std::string p(name);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) return 0;
+    return DosErrorFromErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return dos_error::AccessDenied;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  if (::access(p.c_str(), W_OK) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+void CreateReplacement(TextFile& f, std::string_view target, std::string_view tempName) {
+  int refused = CheckReplaceable(target);
+  if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
+  CreateTemp(f, tempName);
+}
+
+void Flush(RecordFile& f) {
+  RequireOpen(f, "flush");
+  if (::fsync(f.Fd) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("flush", f.Name));
+}
+
+void Flush(TextFile& f) {
+  RequireOpen(f, "flush");
+  if (::fsync(f.Fd) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("flush", f.Name));
 }

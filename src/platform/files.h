@@ -84,7 +84,6 @@ struct TextFile {
 
 // Opens for reading; returns 0 or the error.
 int TryOpenRead(TextFile& f, std::string_view name);
-void OpenRead(TextFile& f, std::string_view name);
 // Creates anew (replacing any file of that name) for writing.
 void Create(TextFile& f, std::string_view name);
 // Opens an existing file for appending; a missing one is error 2.
@@ -102,6 +101,9 @@ void Close(TextFile& f);
 
 void CreateTemp(RecordFile& f, std::string_view tempName, size_t recSize);
 void CreateTemp(TextFile& f, std::string_view tempName);
+// The replacement of the text file `target`, begun as `tempName`; a target
+// that may not be replaced (CheckReplaceable) ends the program first.
+void CreateReplacement(TextFile& f, std::string_view target, std::string_view tempName);
 // Flushes and closes `f`, then renames it over `target`.
 void CommitTemp(RecordFile& f, std::string_view target);
 void CommitTemp(TextFile& f, std::string_view target);
@@ -129,3 +131,14 @@ void DiscardTemp(RecordFile& f) noexcept;
 
 // True when a file of that name exists and is not a directory.
 bool FileExists(std::string_view name);
+// 0 when `name` is missing or is a file that may be rewritten; otherwise the
+// DOS error number of the refusal (5 for a directory or a read-only file).
+// A file without any write permission bit counts as read-only even where
+// the process could override it, as the read-only attribute would.
+int CheckReplaceable(std::string_view name);
+
+// --- Durability ----------------------------------------------------------------
+
+// Waits until what was written to the file is on the disk.
+void Flush(RecordFile& f);
+void Flush(TextFile& f);

@@ -24,6 +24,5 @@ void Show();
 void Hide();
 // The oldest waiting event, or one of kind NoEvent.
 Event Next();
-bool Pending();
 
 }  // namespace mouse

@@ -145,19 +145,6 @@ int RunChild(const std::vector<std::string>& argv) {
 
 // --- File tests --------------------------------------------------------------
 
-int CheckReplaceable(std::string_view name) {
-  std::string p(name);
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) {
-    if (errno == ENOENT) return 0;
-    return DosErrorFromErrno(errno);
-  }
-  if (S_ISDIR(st.st_mode)) return dos_error::AccessDenied;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
-  if (::access(p.c_str(), W_OK) != 0) return DosErrorFromErrno(errno);
-  return 0;
-}
-
 bool ReadWholeFile(std::string_view name, std::string& bytes) {
   bytes.clear();
   std::string p(name);

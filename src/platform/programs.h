@@ -41,12 +41,6 @@ int RunChild(const std::vector<std::string>& argv);
 
 // --- File tests --------------------------------------------------------------
 
-// 0 when `name` is missing or is a file that may be rewritten; otherwise the
-// DOS error number of the refusal (5 for a directory or a read-only file).
-// A file without any write permission bit counts as read-only even where
-// the process could override it, as the read-only attribute would.
-int CheckReplaceable(std::string_view name);
-
 // Whole-file reads for small text files: false when the file cannot be
 // read (missing, a directory, no permission).
 bool ReadWholeFile(std::string_view name, std::string& bytes);

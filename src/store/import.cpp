@@ -1,7 +1,6 @@
 #include "store/import.h"
 
 #include "platform/files.h"
-#include "platform/programs.h"
 #include "store/vocab_file.h"
 #include "text/codepage.h"
 #include "text/normalize.h"
@@ -34,10 +33,8 @@ VocabRecord EntryFrom(const ShortText& line, size_t separator) {
 // renamed over the file. A file that cannot be replaced stops the program
 // before ZORVA.DAT is touched.
 void ImportNewVocabulary() {
-  int refused = programs::CheckReplaceable(NewVocabName);
-  if (refused != 0) RunError(refused, std::string("rewrite ") + NewVocabName);
   TextFile reset;
-  CreateTemp(reset, NewVocabTemp);
+  CreateReplacement(reset, NewVocabName, NewVocabTemp);
   WriteLine(reset, "");
   WriteLine(reset, "");
   WriteLine(reset, TemplateLine);
@@ -55,6 +52,8 @@ void ImportNewVocabulary() {
       Write(VocabFile, &rec);
     }
     Close(in);
+    // The entries are on the disk before the lines that made them are gone.
+    Flush(VocabFile);
   }
   CommitTemp(reset, NewVocabName);
 }

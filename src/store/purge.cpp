@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* PurgeTempName = "ZORVA.TMP";
+constexpr const char* PurgeTempName = VocabTempName;
 constexpr int32_t BlockRecords = 4096;  // 1 MB of records per read
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr size_t HitsOffset = offsetof(VocabRecord, Hits);
 // ZORVA.TMP beside the file being replaced.
 std::string TempNameFor(const std::string& name) {
   size_t slash = name.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "ZORVA.TMP";
+  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + VocabTempName;
   if (temp == name) temp += "~";
   return temp;
 }

@@ -39,13 +39,7 @@ namespace {
 [[noreturn]] void RefuseWriteProtected() {
   DrawTitleScreen();
   ShowStatus(8, Cp850("La unidad está protegida contra escritura - no es posible continuar"));
-  // A waiting key ends the wait unread; of the mouse only a release does.
-  for (;;) {
-    crt::WaitForInput();
-    mouse::Event e = mouse::Next();
-    if (crt::KeyPressed()) break;
-    if ((e.Kind & 0x0F) == mouse::ButtonReleased) break;
-  }
+  WaitForKeyOrRelease(false);  // the key stays unread
   crt::TextColor(7);
   ClearWindow(1, 1, 80, 25, 0);
   Halt(0);

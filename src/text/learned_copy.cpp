@@ -58,5 +58,7 @@ void AppendLearnedEntry(const ShortText& Line) {
   TextFile f;
   OpenAppend(f, LearnedCopyFileName);
   WriteLine(f, OemToAnsi(Line).View());
+  // On the disk before the record says 14 and the next start drops the entry.
+  Flush(f);
   Close(f);
 }

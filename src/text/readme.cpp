@@ -8,7 +8,6 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/mouse.h"
-#include "platform/programs.h"
 #include "text/codepage.h"
 
 namespace {
@@ -90,31 +89,14 @@ bool ShownOnWelcome(int number) {
   return (number >= 4 && number <= 9) || number == 18 || number == 19 || (number >= 21 && number <= 27);
 }
 
-// Any key, or the release of a mouse button; presses and moves go on waiting.
-void WaitForDismissal() {
-  for (;;) {
-    crt::WaitForInput();
-    mouse::Event e = mouse::Next();
-    if (crt::KeyPressed()) {
-      // A function or cursor key comes as 0 and a scan code: both go.
-      if (crt::ReadKey() == 0 && crt::KeyPressed()) crt::ReadKey();
-      return;
-    }
-    if (e.Kind == mouse::ButtonReleased) return;
-  }
-}
-
 }  // namespace
 
 void EnsureReadme() {
   if (FileExists(ReadmeName)) return;
-  // A directory of that name: refused as the creation would be, before any drawing.
-  int refused = programs::CheckReplaceable(ReadmeName);
-  if (refused != 0) RunError(refused, std::string("create ") + ReadmeName);
-
-  // Written beside and renamed into place, never through a link of that name.
+  // Written beside and renamed into place, never through a link of that name;
+  // a directory of that name is refused before any drawing.
   TextFile readme;
-  CreateTemp(readme, ReadmeTemp);
+  CreateReplacement(readme, ReadmeName, ReadmeTemp);
 
   mouse::Hide();
   ClearWindow(1, 1, 80, 25, 3);
@@ -132,6 +114,6 @@ void EnsureReadme() {
 
   CommitTemp(readme, ReadmeName);
 
-  WaitForDismissal();
+  WaitForKeyOrRelease(true);
   OpenInNotepad(ReadmeName);
 }

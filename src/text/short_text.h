@@ -47,6 +47,7 @@ struct ShortText {
   }
   // Inserts at 0-based index; the last character falls off a full text.
   void Insert(size_t index, uint8_t ch) {
+    if (index >= MaxLength) return;  // it would fall off itself
     if (index > Len) index = Len;
     size_t keep = Len < MaxLength ? Len : MaxLength - 1;
     std::memmove(Chars + index + 1, Chars + index, keep - index);

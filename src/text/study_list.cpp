@@ -4,7 +4,6 @@
 
 #include "external/launch.h"
 #include "platform/files.h"
-#include "platform/programs.h"
 #include "store/vocab_file.h"
 #include "text/codepage.h"
 #include "text/learned_copy.h"
@@ -21,10 +20,8 @@ void WriteStudyList() {
 
   // Replaced whole, never written through a link of that name; a read-only
   // file or a directory of that name is refused as a rewrite would be.
-  int refused = programs::CheckReplaceable(StudyListName);
-  if (refused != 0) RunError(refused, std::string("create ") + StudyListName);
   TextFile list;
-  CreateTemp(list, StudyListTemp);
+  CreateReplacement(list, StudyListName, StudyListTemp);
   const std::string rule(36, '=');
   WriteLine(list, "");
   WriteLine(list, rule);

@@ -2,6 +2,7 @@
 #include "frame/main.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -20,28 +21,45 @@ class MainSequence : public ZorvaTest {
     unsetenv("VISUAL");
     unsetenv("EDITOR");
   }
-  static struct timespec Modified(const char* name) {
-    struct stat st {};
-    stat(name, &st);
-    return st.st_mtim;
-  }
-  static bool Before(struct timespec a, struct timespec b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
-  }
 };
 
 TEST_F(MainSequence, FirstRunCreatesTheFourFilesInOrderBeforeTheFirstQuestion) {
-  scripted::Keys("x");  // dismisses the welcome screen
+  // Stopped at the welcome screen: the vocabulary and the readme only.
+  try {
+    Main();
+    FAIL() << "the welcome screen should be waiting";
+  } catch (const scripted::ScriptExhausted&) {
+  }
+  EXPECT_TRUE(PathExists("ZORVA.DAT"));
+  EXPECT_TRUE(PathExists("ZVLEAME.TXT"));
+  EXPECT_FALSE(PathExists("ZVCOPIA.TXT"));
+  EXPECT_FALSE(PathExists("ZVNUEVO.TXT"));
+  EXPECT_EQ(scripted::RowText(4, 35, 44), "Zorva 1.03");
+
+  // Stopped by an import that cannot begin: the learned copy is there already.
+  Close(VocabFile);
+  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT"}) unlink(name);
+  ASSERT_EQ(mkdir("ZVNUEVO.TMP", 0755), 0);
+  scripted::Reset();
+  scripted::Keys("x");
+  EXPECT_THROW(Main(), RuntimeError);
+  EXPECT_TRUE(PathExists("ZVCOPIA.TXT"));
+  EXPECT_FALSE(PathExists("ZVNUEVO.TXT"));
+  ASSERT_EQ(rmdir("ZVNUEVO.TMP"), 0);
+
+  // A whole first run reaches the first question with all four files.
+  Close(VocabFile);
+  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT"}) unlink(name);
+  scripted::Reset();
+  scripted::Keys("x");
   try {
     Main();
     FAIL() << "the drill should be waiting for an answer";
   } catch (const scripted::ScriptExhausted&) {
   }
   EXPECT_EQ(scripted::RowText(11, 1, 8), " Black ?");
-  const char* order[] = {"ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVNUEVO.TXT"};
-  for (const char* name : order) EXPECT_TRUE(PathExists(name)) << name;
-  for (int k = 0; k + 1 < 4; ++k)
-    EXPECT_TRUE(Before(Modified(order[k]), Modified(order[k + 1]))) << order[k] << " before " << order[k + 1];
+  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVNUEVO.TXT"})
+    EXPECT_TRUE(PathExists(name)) << name;
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size(), 5397u);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "platform/programs.h"
 
 #include <sys/stat.h>
@@ -120,10 +121,10 @@ TEST_F(ProgramsTest, ReplaceableUnlessADirectoryOrReadOnly) {
   WriteFileBytes("ro.txt", "x");
   chmod("ro.txt", 0444);
   mkdir("dir.txt", 0755);
-  EXPECT_EQ(programs::CheckReplaceable("missing.txt"), 0);
-  EXPECT_EQ(programs::CheckReplaceable("rw.txt"), 0);
-  EXPECT_EQ(programs::CheckReplaceable("ro.txt"), 5);
-  EXPECT_EQ(programs::CheckReplaceable("dir.txt"), 5);
+  EXPECT_EQ(::CheckReplaceable("missing.txt"), 0);
+  EXPECT_EQ(::CheckReplaceable("rw.txt"), 0);
+  EXPECT_EQ(::CheckReplaceable("ro.txt"), 5);
+  EXPECT_EQ(::CheckReplaceable("dir.txt"), 5);
 }
 
 TEST_F(ProgramsTest, NewFileNeverWritesThroughALink) {

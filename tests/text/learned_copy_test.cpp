@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/files.h"
@@ -28,7 +29,8 @@ TEST_F(FormatTodayTest, EveryDayOfWeek) {
   // 4 to 10 January 2004, Sunday to Saturday.
   for (int dow = 0; dow < 7; ++dow) {
     scripted::SetToday({2004, 1, 4 + dow, dow});
-    std::string day = 4 + dow < 10 ? "0" + std::to_string(4 + dow) : std::to_string(4 + dow);
+    char day[3];
+    std::snprintf(day, sizeof day, "%02d", 4 + dow);
     std::string text = FormatToday().Str();
     EXPECT_EQ(text, std::string(names[dow]) + "  Ene " + day + ", 2004");
     EXPECT_EQ(text.size(), 17u);

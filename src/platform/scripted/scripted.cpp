@@ -139,7 +139,6 @@ Event Next() {
   scripted::mouseQueue.pop_front();
   return e;
 }
-bool Pending() { return !scripted::mouseQueue.empty(); }
 
 }  // namespace mouse
 

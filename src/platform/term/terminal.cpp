@@ -2,6 +2,7 @@
 // mouse reports into the DOS codes the program reads.
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -204,7 +205,13 @@ bool Pump(bool wait) {
   timeout(wait ? -1 : 0);
   wint_t ch;
   int r = get_wch(&ch);
-  if (r == ERR) return false;
+  if (r == ERR) {
+    // A blocking read only fails for a signal or a terminal that is gone.
+    struct pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (wait && ::poll(&in, 1, 0) >= 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      RunError(dos_error::HardwareFailure, "read keyboard");
+    return false;
+  }
   if (r == KEY_CODE_YES) {
     TakeKeyCode(ch);
   } else if (ch == 27) {
@@ -264,7 +271,6 @@ void Init() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
-  set_escdelay(25);
   for (const auto& s : keys::ExtraSequences()) {
     if (key_defined(s.Sequence) == 0) define_key(s.Sequence, s.KeyCode);
   }
@@ -377,11 +383,6 @@ Event Next() {
   Event e = mouseQueue.front();
   mouseQueue.pop_front();
   return e;
-}
-
-bool Pending() {
-  if (mouseQueue.empty()) DrainWaiting();
-  return !mouseQueue.empty();
 }
 
 }  // namespace mouse
