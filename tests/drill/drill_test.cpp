@@ -19,11 +19,7 @@ class Drill : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    // No editor or browser may start from these tests.
-    setenv("PATH", (dir_ + "/no-programs").c_str(), 1);
-    unsetenv("VISUAL");
-    unsetenv("EDITOR");
-    unsetenv("BROWSER");
+    HideChildPrograms();
     WriteFileBytes("ZVCOPIA.TXT", "");
   }
   void Start(const std::vector<RecordSpec>& entries) {

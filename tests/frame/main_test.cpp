@@ -17,9 +17,7 @@ class MainSequence : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    setenv("PATH", (dir_ + "/no-programs").c_str(), 1);
-    unsetenv("VISUAL");
-    unsetenv("EDITOR");
+    HideChildPrograms();
   }
 };
 

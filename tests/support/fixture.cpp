@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,11 @@ void ZorvaTest::TearDown() {
   (void)!chdir(oldDir_.c_str());
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+}
+
+void ZorvaTest::HideChildPrograms() {
+  setenv("PATH", (dir_ + "/no-programs").c_str(), 1);
+  for (const char* var : {"VISUAL", "EDITOR", "BROWSER"}) unsetenv(var);
 }
 
 std::string ReadFileBytes(const std::string& name) {

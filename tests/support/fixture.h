@@ -9,6 +9,8 @@ class ZorvaTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // No editor or browser can be found, so none starts from the test.
+  void HideChildPrograms();
 
   std::string dir_;
 
