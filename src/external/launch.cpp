@@ -22,18 +22,23 @@ constexpr const char* CopySuffix = ".utf8";
 // The converted text on its way back, renamed over the real file.
 constexpr const char* BackSuffix = ".tmp";
 
-// Runs the first command of the list whose program can be found and started,
-// with `argument` appended; false when none could.
-bool RunFirst(const std::vector<Command>& commands, const std::string& argument) {
+// The commands whose program can be found, each with its program's path.
+std::vector<Command> Found(const std::vector<Command>& commands) {
+  std::vector<Command> found;
   for (const Command& c : commands) {
     if (c.empty()) continue;
     std::string path = programs::FindProgram(c[0]);
     if (path.empty()) continue;
-    Command argv = c;
-    argv[0] = path;
-    argv.push_back(argument);
-    if (programs::RunChild(argv) >= 0) return true;
+    found.push_back(c);
+    found.back()[0] = path;
   }
+  return found;
+}
+
+// Runs the first of the found commands that starts; false when none did.
+bool RunFirst(const std::vector<Command>& found) {
+  for (const Command& c : found)
+    if (programs::RunChild(c) >= 0) return true;
   return false;
 }
 
@@ -53,7 +58,7 @@ std::vector<Command> EditorCommands() {
 // BROWSER holds one command or several separated by ":", tried in turn; a
 // "%s" in a command stands for the address, which is otherwise appended.
 bool RunBrowser(const std::string& address) {
-  std::vector<Command> withAddress, plain;
+  std::vector<Command> commands;
   if (std::optional<std::string> v = programs::GetEnv("BROWSER")) {
     std::string_view rest = *v;
     for (;;) {
@@ -67,18 +72,15 @@ bool RunBrowser(const std::string& address) {
             placed = true;
           }
         }
-        std::string path = programs::FindProgram(words[0]);
-        if (!path.empty()) {
-          words[0] = path;
-          if (!placed) words.push_back(address);
-          if (programs::RunChild(words) >= 0) return true;
-        }
+        if (!placed) words.push_back(address);
+        commands.push_back(words);
       }
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }
   }
-  return RunFirst({{"xdg-open"}}, address);
+  commands.push_back({"xdg-open", address});
+  return RunFirst(Found(commands));
 }
 
 // Writes the text back into the real file in Windows-1252, replacing it whole.
@@ -104,16 +106,15 @@ void EditWithStandIn(const std::string& name) {
     if (FileExists(name) || CheckReplaceable(name) != 0) return;
     original.clear();
   }
-  std::vector<Command> editors = EditorCommands();
-  bool any = false;
-  for (const Command& c : editors) any = any || !programs::FindProgram(c[0]).empty();
-  if (!any) return;
+  std::vector<Command> editors = Found(EditorCommands());
+  if (editors.empty()) return;
 
   std::string copyName = name + CopySuffix;
+  for (Command& c : editors) c.push_back(copyName);
   std::string copy = Windows1252ToUtf8(original);
   if (!programs::WriteNewFile(copyName, copy)) return;
   std::string saved;
-  bool edited = RunFirst(editors, copyName) && programs::ReadWholeFile(copyName, saved) && saved != copy;
+  bool edited = RunFirst(editors) && programs::ReadWholeFile(copyName, saved) && saved != copy;
   if (edited) {
     std::string back = Utf8ToWindows1252(saved);
     // Until the text is safely back, the copy holds the learner's work.

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* PurgeTempName = VocabTempName;
 constexpr int32_t BlockRecords = 4096;  // 1 MB of records per read
 
 }  // namespace
@@ -26,7 +25,7 @@ void PurgeLearned() {
   if (last.Hits < LearnedHits) return;
 
   RecordFile tmp;
-  CreateTemp(tmp, PurgeTempName, sizeof(VocabRecord));
+  CreateTemp(tmp, VocabTempName, sizeof(VocabRecord));
   try {
     std::vector<VocabRecord> in(BlockRecords), out(BlockRecords);
     Seek(VocabFile, 0);
