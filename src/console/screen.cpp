@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include "console/settings.h"
+#include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
 
@@ -43,7 +44,7 @@ void ShowStatus(uint8_t Column, const ShortText& Message) {
   crt::Present();
 }
 
-ShortText TitleName() { return "Zorva 1.03"; }
+ShortText TitleName() { return ShortText(ProgramTitle); }
 ShortText TitleEdition() { return Cp850("Versión Gratuita"); }
 ShortText KeyHelpLine() {
   return "ENTRAR=Siguiente  F1=Nuevo  F2=Reiniciar  F4=Imprimir  F9=Eliminar  ESC=Salida";

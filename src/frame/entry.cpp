@@ -1,5 +1,8 @@
 // Process entry: brings the terminal up, runs the program, and on every way
 // out puts the terminal back before anything is printed.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -8,8 +11,28 @@
 #include "frame/main.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "platform/signals.h"
+
+namespace {
+
+// A closed standard descriptor would be handed to the first file opened,
+// and a report meant for the terminal would land in it.
+void OccupyStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+}  // namespace
 
 int main() {
+  OccupyStandardDescriptors();
+  signals::Install();
   // A file-size limit must fail the write, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
   crt::Init();
@@ -22,6 +45,9 @@ int main() {
   } catch (const ProgramExit& e) {
     crt::Shutdown();
     return e.Code;
+  } catch (const signals::Interrupted& e) {
+    crt::Shutdown();
+    signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
     crt::Shutdown();
     std::fprintf(stderr, "Runtime error 203 at heap.\n");

@@ -1,12 +1,15 @@
 #include "store/vocab_file.h"
 
+#include <string>
+
 #include "console/screen.h"
+#include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
 
 RecordFile VocabFile;
 
-ShortText HeaderText() { return "Zorva 1.03 - para quienes aprenden una palabra cada dia"; }
+ShortText HeaderText() { return ShortText(std::string(ProgramTitle) + " - para quienes aprenden una palabra cada dia"); }
 
 const ShortText* BuiltInEntries() {
   static const ShortText entries[BuiltInEntryCount] = {

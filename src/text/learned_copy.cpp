@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/version.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "text/codepage.h"
@@ -45,7 +46,7 @@ void EnsureLearnedCopyFile() {
   CreateTemp(f, "ZVCOPIA.TMP");
   WriteLine(f, "");
   WriteLine(f, rule);
-  WriteLine(f, "            Zorva 1.03");
+  WriteLine(f, "            " + std::string(ProgramTitle));
   WriteLine(f, "COPIA DEL VOCABULARIO YA APRENDIDO");
   WriteLine(f, since);
   WriteLine(f, rule);

@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "external/launch.h"
+#include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/mouse.h"
@@ -19,7 +20,7 @@ constexpr int ReadmeLineCount = 58;
 // The readme, lines 1 to 58, in UTF-8 here and code page 850 in use.
 const char* const ReadmeSource[ReadmeLineCount] = {
     " ",
-    "                            Zorva 1.03",
+    nullptr,  // 2: the title
     " ",
     " ",
     "  Zorva  es  un  programa  completamente  gratis  que  le  permite",
@@ -79,6 +80,7 @@ const char* const ReadmeSource[ReadmeLineCount] = {
 };
 
 ShortText ReadmeLine(int number) {
+  if (number == 2) return Cp850(std::string(28, ' ') + std::string(ProgramTitle));
   if (number == 54) return Cp850(std::string("  Si tienes alguna pregunta puedes escribirme a ") +
                                  std::string(settings::ContactAddress));
   if (number == 55) return Cp850(std::string("  o visitar la página ") + std::string(settings::WebAddress));

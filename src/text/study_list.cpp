@@ -3,6 +3,7 @@
 #include <string>
 
 #include "external/launch.h"
+#include "frame/version.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "text/codepage.h"
@@ -25,7 +26,7 @@ void WriteStudyList() {
   const std::string rule(36, '=');
   WriteLine(list, "");
   WriteLine(list, rule);
-  WriteLine(list, "             Zorva 1.03");
+  WriteLine(list, "             " + std::string(ProgramTitle));
   WriteLine(list, "LISTADO DEL VOCABULARIO POR APRENDER");
   WriteLine(list, "         " + FormatToday().Str());
   WriteLine(list, rule);

@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ bool Pump(bool wait) {
   wint_t ch;
   int r = get_wch(&ch);
   if (r == ERR) {
+    signals::Check();
     // A blocking read only fails for a signal or a terminal that is gone.
     struct pollfd in{STDIN_FILENO, POLLIN, 0};
     if (wait && ::poll(&in, 1, 0) >= 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -225,15 +227,6 @@ bool Pump(bool wait) {
 void DrainWaiting() {
   while (Pump(false)) {
   }
-}
-
-void OnSignal(int sig) {
-  if (active) {
-    RawWrite(exitSequence);
-    if (haveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &shellModes);
-  }
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
 }
 
 void EnsureUtf8Locale() {
@@ -279,13 +272,6 @@ void Init() {
   // the normal screen back.
   exitSequence = std::string(MotionOff) + "\033[?1006l\033[?1000l" + Cap("Se") + Cap("cnorm") + Cap("rmcup") +
                  Cap("sgr0");
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
   fullRepaint = true;
 }
 
