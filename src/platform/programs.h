@@ -33,11 +33,18 @@ std::string FindProgram(std::string_view name);
 // tabs, with no quoting and no shell.
 std::vector<std::string> SplitWords(std::string_view command);
 
+// Changes to the program's environment for one child only: variables set
+// ("NAME=value") and variables removed ("NAME").
+struct ChildEnvironment {
+  std::vector<std::string> Set;
+  std::vector<std::string> Unset;
+};
+
 // Runs argv[0] (a path) with the arguments argv[1..], the environment passed
-// on, and waits until it ends. The terminal is handed to the child for the
-// time it runs. Returns the child's exit status, 128 + the signal that ended
-// it, or -1 when it could not be started.
-int RunChild(const std::vector<std::string>& argv);
+// on (with `changes` made), and waits until it ends. The terminal is handed
+// to the child for the time it runs. Returns the child's exit status,
+// 128 + the signal that ended it, or -1 when it could not be started.
+int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& changes = {});
 
 // --- File tests --------------------------------------------------------------
 

@@ -84,8 +84,26 @@ struct ParentSignals {
   }
 };
 
+std::string_view NameOf(std::string_view assignment) { return assignment.substr(0, assignment.find('=')); }
+
+// The program's environment with `changes` made, as NAME=value strings.
+std::vector<std::string> ChildEnvironmentOf(const ChildEnvironment& changes) {
+  auto changed = [&](std::string_view name) {
+    for (const auto& u : changes.Unset)
+      if (u == name) return true;
+    for (const auto& s : changes.Set)
+      if (NameOf(s) == name) return true;
+    return false;
+  };
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+    if (!changed(NameOf(*e))) out.emplace_back(*e);
+  for (const auto& s : changes.Set) out.push_back(s);
+  return out;
+}
+
 // In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(char* const* args, int reportFd) {
+[[noreturn]] void ExecChild(char* const* args, char* const* envp, int reportFd) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -94,7 +112,7 @@ struct ParentSignals {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execv(args[0], args);
+  ::execve(args[0], args, envp);
   int err = errno;
   ssize_t ignored = ::write(reportFd, &err, sizeof err);
   (void)ignored;
@@ -103,12 +121,17 @@ struct ParentSignals {
 
 }  // namespace
 
-int RunChild(const std::vector<std::string>& argv) {
+int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& changes) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironmentOf(changes);
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   // A failed exec is reported through this pipe; a successful one closes it.
   int report[2];
@@ -117,7 +140,7 @@ int RunChild(const std::vector<std::string>& argv) {
   ParentSignals quiet;
   crt::SuspendForChild();
   pid_t pid = ::fork();
-  if (pid == 0) ExecChild(args.data(), report[1]);
+  if (pid == 0) ExecChild(args.data(), envp.data(), report[1]);
   ::close(report[1]);
 
   int result = -1;
