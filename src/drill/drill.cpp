@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "drill/grade.h"
+#include "frame/file_names.h"
 #include "external/launch.h"
 #include "platform/crt.h"
 #include "store/import.h"
@@ -46,7 +47,7 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
   for (;;) {
     ReadAnswerLine(2, 12, answer, 78, 1, 1);
     if (Is(answer, CmdNew)) {
-      OpenInNotepad("ZVNUEVO.TXT");
+      OpenInNotepad(file_names::NewVocabulary);
       continue;
     }
     if (Is(answer, CmdImport)) {
@@ -79,7 +80,7 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
 
 void AskForNewVocabulary(ShortText& answer) {
   ShowStatus(22, "Por favor ingrese un nuevo vocabulario");
-  OpenInNotepad("ZVNUEVO.TXT");
+  OpenInNotepad(file_names::NewVocabulary);
   do {
     ReadAnswerLine(60, 11, answer, 0, 1, 1);
   } while (!(answer.Empty() || IsCommandCode(answer)));

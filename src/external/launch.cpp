@@ -9,6 +9,7 @@
 
 #include "console/command_bar.h"
 #include "external/utf8_bridge.h"
+#include "frame/file_names.h"
 #include "frame/cursor.h"
 #include "platform/files.h"
 #include "platform/programs.h"
@@ -17,10 +18,6 @@ namespace {
 
 using Command = std::vector<std::string>;
 
-// The copy a stand-in editor works on, beside the real file.
-constexpr const char* CopySuffix = ".utf8";
-// The converted text on its way back, renamed over the real file.
-constexpr const char* BackSuffix = ".tmp";
 
 // The commands whose program can be found, each with its program's path.
 std::vector<Command> Found(const std::vector<Command>& commands) {
@@ -85,15 +82,9 @@ bool RunBrowser(const std::string& address) {
 
 // Writes the text back into the real file in Windows-1252, replacing it whole.
 void WriteBack(const std::string& name, const std::string& bytes) {
-  TextFile f;
-  CreateReplacement(f, name, name + BackSuffix);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    size_t end = rest.find("\r\n");
-    WriteLine(f, rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
-  }
-  CommitTemp(f, name);
+  Replacement f(name, file_names::TemporaryFor(name));
+  f.Write(bytes);
+  f.Commit();
 }
 
 // A stand-in editor gets a UTF-8 copy with LF line ends; what the learner
@@ -101,7 +92,7 @@ void WriteBack(const std::string& name, const std::string& bytes) {
 // copy comes back unchanged.
 void EditWithStandIn(const std::string& name) {
   std::string original;
-  if (!programs::ReadWholeFile(name, original)) {
+  if (!ReadWholeFile(name, original)) {
     // A file that is there but cannot be read, or a directory: leave it be.
     if (FileExists(name) || CheckReplaceable(name) != 0) return;
     original.clear();
@@ -109,18 +100,18 @@ void EditWithStandIn(const std::string& name) {
   std::vector<Command> editors = Found(EditorCommands());
   if (editors.empty()) return;
 
-  std::string copyName = name + CopySuffix;
+  std::string copyName = name + file_names::EditorCopySuffix;
   for (Command& c : editors) c.push_back(copyName);
   std::string copy = Windows1252ToUtf8(original);
-  if (!programs::WriteNewFile(copyName, copy)) return;
+  if (WriteNewFile(copyName, copy) != 0) return;
   std::string saved;
-  bool edited = RunFirst(editors) && programs::ReadWholeFile(copyName, saved) && saved != copy;
+  bool edited = RunFirst(editors) && ReadWholeFile(copyName, saved) && saved != copy;
   if (edited) {
     std::string back = Utf8ToWindows1252(saved);
     // Until the text is safely back, the copy holds the learner's work.
     if (back != original) WriteBack(name, back);
   }
-  programs::RemoveFile(copyName);
+  RemoveFile(copyName);
 }
 
 }  // namespace

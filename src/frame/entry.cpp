@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
+#include "frame/file_names.h"
 #include "frame/main.h"
 #include "platform/crt.h"
 #include "platform/files.h"
@@ -28,11 +30,24 @@ void OccupyStandardDescriptors() {
   }
 }
 
+// A second program on the same vocabulary would lose the first one's
+// updates: it says so and touches nothing.
+void RequireVocabularyToItself() {
+  long holder = LockVocabulary(file_names::Vocabulary);
+  if (holder == 0) return;
+  if (holder > 0)
+    std::fprintf(stderr, "zorva: %s is in use by another Zorva (process %ld).\n", file_names::Vocabulary, holder);
+  else
+    std::fprintf(stderr, "zorva: %s is in use by another Zorva.\n", file_names::Vocabulary);
+  std::exit(1);
+}
+
 }  // namespace
 
 int main() {
   OccupyStandardDescriptors();
   signals::Install();
+  RequireVocabularyToItself();
   // A file-size limit must fail the write, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
   crt::Init();

@@ -2,6 +2,8 @@
 // file each whole-file replacement is written to before it takes the name.
 #pragma once
 
+#include <string_view>
+
 namespace file_names {
 
 constexpr const char* Vocabulary = "ZORVA.DAT";
@@ -16,6 +18,25 @@ constexpr const char* NewVocabularyTemp = "ZVNUEVO.TMP";
 constexpr const char* StudyListTemp = "ZVLISTA.TMP";
 constexpr const char* LearnedCopyTemp = "ZVCOPIA.TMP";
 constexpr const char* ReadmeTemp = "ZVLEAME.TMP";
+
+// The temporary file of a replacement of `target`, one of the files above.
+constexpr const char* TemporaryFor(std::string_view target) {
+  if (target == Vocabulary) return VocabularyTemp;
+  if (target == NewVocabulary) return NewVocabularyTemp;
+  if (target == StudyList) return StudyListTemp;
+  if (target == LearnedCopy) return LearnedCopyTemp;
+  if (target == Readme) return ReadmeTemp;
+  return "ZORVA.TMP";
+}
+
+// Proof at start that a file can be made and renamed beside ZORVA.DAT: the
+// temporary above is made, then renamed to this name, then removed.
+constexpr const char* DirectoryProbe = "ZORVA.$$$";
+
+// Written before the entries of an import are appended and removed once
+// ZVNUEVO.TXT has been reset: an import cut short is rolled back or
+// completed from it at the next start.
+constexpr const char* ImportJournal = "ZORVA.JNL";
 
 // The copy a stand-in editor works on, in UTF-8, beside ZVNUEVO.TXT and the
 // other text files: the file's name with this suffix.

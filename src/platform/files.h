@@ -1,16 +1,19 @@
-// Record files and text files with DOS error numbers, and the one way a
-// failure ends the program.
+// Record files and text files with DOS error numbers, the one way a whole
+// file is replaced, and the one way a failure ends the program.
 //
 // Every operation here is checked. A failure throws RuntimeError; the entry
 // point catches it, restores the terminal, prints "Runtime error N at PLACE."
 // and exits with N.
+//
+// What a stop can leave behind is said per operation. "Kill" is a process
+// that ends at any instruction (SIGKILL, a crash); "power cut" also loses
+// every byte and every directory change not yet flushed to the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "text/short_text.h"
 
 // DOS error numbers.
 namespace dos_error {
@@ -40,105 +43,195 @@ struct ProgramExit {
 
 [[noreturn]] void RunError(int code, std::string_view place);
 [[noreturn]] void Halt(int code);
-int DosErrorFromErrno(int err);
+
+// An open file of the operating system; closed when the value goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(intptr_t os) : os_(os) {}
+  FileHandle(FileHandle&& other) noexcept : os_(other.Release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  bool IsOpen() const { return os_ != -1; }
+  intptr_t Os() const { return os_; }
+  intptr_t Release() {
+    intptr_t os = os_;
+    os_ = -1;
+    return os;
+  }
+  // Closes now; 0 or the DOS error of the close.
+  int Close();
+
+ private:
+  intptr_t os_ = -1;
+};
+
+// Which file a name or an open file is, to tell whether a name still leads
+// to the same file after a replacement.
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Node = 0;
+  bool Exists = false;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // --- Record files -------------------------------------------------------
+// Positions and sizes count whole records: bytes at the end that make no
+// whole record (a copy cut short, a torn append) are never read by a loop
+// that runs to the end, so they cannot jam the program.
 
 struct RecordFile {
-  int Fd = -1;
+  FileHandle Handle;
   std::string Name;
   size_t RecSize = 0;
   int32_t Pos = 0;
 };
 
 void Assign(RecordFile& f, std::string_view name, size_t recSize);
-// Opens an existing file for reading and writing; returns 0 or the error.
+// Opens an existing regular file for reading and writing; 0 or the error
+// (5 for a directory, a FIFO, a device).
 int TryReset(RecordFile& f);
-// Creates the file anew, empty, for reading and writing; returns 0 or the error.
-int TryRewrite(RecordFile& f);
 void Seek(RecordFile& f, int32_t record);
+// A read that finds less than a whole record fails (100).
 void Read(RecordFile& f, void* record);
+// Reads up to `count` whole records at the position; returns how many.
+int32_t ReadRecords(RecordFile& f, void* records, int32_t count);
+// In place, at the position; at the end the file grows by the record. Kill:
+// the record old or new. Power cut: also torn, as the disk writes it.
 void Write(RecordFile& f, const void* record);
 // Write that reports its outcome instead of ending the program.
 int TryWrite(RecordFile& f, const void* record);
-int32_t FileSize(RecordFile& f);
-// Length in bytes, a trailing fragment that is no whole record included.
-int64_t FileBytes(RecordFile& f);
+void WriteRecords(RecordFile& f, const void* records, int32_t count);
+int32_t FileSize(RecordFile& f);  // whole records
+int64_t FileBytes(RecordFile& f);  // a fragment at the end included
 int32_t FilePos(RecordFile& f);
-bool Eof(RecordFile& f);
+bool Eof(RecordFile& f);  // position at or past the last whole record
+// Cuts the file to `bytes`; kill or power cut: cut or not.
+void Truncate(RecordFile& f, int64_t bytes);
+// Waits until what was written is on the disk.
+void Flush(RecordFile& f);
+FileIdentity IdentityOf(RecordFile& f);
 void Close(RecordFile& f);
 bool IsOpen(const RecordFile& f);
-
-// --- Text files -----------------------------------------------------------
-// Lines are written with CR LF. Reading takes a line up to CR LF or a lone
-// LF, keeps its first 255 bytes and skips the rest, and stops at Ctrl-Z.
-
-struct TextFile {
-  int Fd = -1;
-  std::string Name;
-  bool Writing = false;
-  std::string Buf;  // read-ahead
-  size_t BufPos = 0;
-  bool SawEnd = false;  // end of the file's bytes or a Ctrl-Z
-};
-
-// Opens for reading; returns 0 or the error.
-int TryOpenRead(TextFile& f, std::string_view name);
-// Creates anew (replacing any file of that name) for writing.
-void Create(TextFile& f, std::string_view name);
-// Opens an existing file for appending; a missing one is error 2.
-void OpenAppend(TextFile& f, std::string_view name);
-bool AtEnd(TextFile& f);
-ShortText ReadLine(TextFile& f);
-void WriteLine(TextFile& f, std::string_view bytes);
-void Close(TextFile& f);
-
-// --- Whole-file replacement ------------------------------------------------
-// A replacement is written to a temporary file beside the target, flushed to
-// disk and renamed over the target: a crash at any moment leaves either the
-// old file or the new one. A stale temporary file is removed first, never
-// followed through a link.
-
-void CreateTemp(RecordFile& f, std::string_view tempName, size_t recSize);
-void CreateTemp(TextFile& f, std::string_view tempName);
-// The replacement of the text file `target`, begun as `tempName`; a target
-// that may not be replaced (CheckReplaceable) ends the program first.
-void CreateReplacement(TextFile& f, std::string_view target, std::string_view tempName);
-// Flushes and closes `f`, then renames it over `target`.
-void CommitTemp(RecordFile& f, std::string_view target);
-void CommitTemp(TextFile& f, std::string_view target);
-// Writes many records at the position in one call (for bulk copies).
-void WriteRecords(RecordFile& f, const void* records, int32_t count);
-// Reads up to `count` records at the position; returns how many were read.
-int32_t ReadRecords(RecordFile& f, void* records, int32_t count);
-// Copies every byte of `from` from its position to its end, a trailing
-// fragment that is no whole record included, to `to` at its position. Both
-// positions then stand past the whole records copied.
-void CopyRest(RecordFile& from, RecordFile& to);
 // Reserves room on the disk for a file that is to reach `bytes` (and makes
 // it that long), so that it is written faster and a full disk shows at once
 // (101). A file system that cannot reserve is no error.
 void Reserve(RecordFile& f, int64_t bytes);
 // Starts writing `count` records from `record` on to the disk without waiting,
-// so that the flush of CommitTemp has less left to wait for. Only a hint:
-// failures are the flush's to report.
+// so that a later flush has less left to wait for. Only a hint.
 void StartWriteback(RecordFile& f, int32_t record, int32_t count);
-// Closes and removes a temporary file that is not to be committed; never
-// fails, so that it can clean up on the way out of an error.
-void DiscardTemp(RecordFile& f) noexcept;
+// Copies every byte of `from` from its position to its end, a fragment at
+// the end included, to `to` at its position. Both positions then stand past
+// the whole records copied.
+void CopyRest(RecordFile& from, RecordFile& to);
 
-// --- Plain file tests -----------------------------------------------------
+// --- Text files -----------------------------------------------------------
+// Reading takes a line up to CR LF or a lone LF, keeps its first bytes and
+// skips the rest, and stops at a Ctrl-Z.
 
-// True when a file of that name exists and is not a directory.
+struct TextFile {
+  FileHandle Handle;
+  std::string Name;
+  std::string Buf;  // read-ahead
+  size_t BufPos = 0;
+  bool SawEnd = false;  // end of the file's bytes
+};
+
+// Opens a regular file for reading; 0 or the error (5 for a directory, a
+// FIFO, a device: nothing that could block is ever opened).
+int TryOpenRead(TextFile& f, std::string_view name);
+bool AtEnd(TextFile& f);
+// The next line's bytes without its line end, at most `keep` of them.
+std::string ReadLine(TextFile& f, size_t keep = 255);
+void Close(TextFile& f);
+
+// Appends one line and its CR LF to an existing regular file and flushes
+// it. The line goes in whole or not at all: a write that fails is cut back
+// to the old length before the run-time error. Kill: whole or not at all.
+// Power cut: also whole or not at all, unless the disk itself tears the
+// block it was writing.
+void AppendLine(std::string_view name, std::string_view bytes);
+
+// --- Whole-file replacement ------------------------------------------------
+// The new contents go to a temporary file beside the file the name leads to
+// (a symbolic link is followed to its target, so that the link survives and
+// the target changes), created exclusively and never followed itself, with
+// the old file's access rights; at Commit it is flushed, renamed over that
+// target, and the directory is flushed. Kill or power cut at any moment: the
+// old file or the new one, never a mixture or none; at most a temporary file
+// beside it, which the next replacement removes. A replacement that is not
+// committed removes its temporary file, on every way out of an error.
+
+class Replacement {
+ public:
+  // A target that may not be replaced (a directory, a FIFO or device, a
+  // read-only file) ends the program with error 5 before anything is made.
+  // `recSize` is the record size of File().
+  Replacement(std::string_view target, std::string_view tempName, size_t recSize = 1);
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
+
+  // Text, appended through a buffer.
+  void Write(std::string_view bytes);
+  void WriteLine(std::string_view bytes);
+  // The temporary file as records, for writes at chosen places and reads
+  // back; not to be mixed with Write in one replacement.
+  RecordFile& File() { return temp_; }
+  FileIdentity Identity();
+  void Commit();
+  // True once the new file has taken the target's name, even if flushing
+  // the directory afterwards failed.
+  bool Committed() const { return committed_; }
+  const std::string& TargetPath() const { return target_; }
+
+ private:
+  void Drain();
+  RecordFile temp_;
+  std::string target_;
+  std::string buf_;
+  int64_t written_ = 0;
+  bool committed_ = false;
+};
+
+// --- Plain file operations ----------------------------------------------
+
+// True when the name leads to a regular file (not a directory, FIFO, device).
 bool FileExists(std::string_view name);
-// 0 when `name` is missing or is a file that may be rewritten; otherwise the
-// DOS error number of the refusal (5 for a directory or a read-only file).
-// A file without any write permission bit counts as read-only even where
-// the process could override it, as the read-only attribute would.
+// True when anything at all is there under that name (a link, even a broken one).
+bool NameTaken(std::string_view name);
+FileIdentity IdentityOf(std::string_view name);
+// 0 when `name` is missing or leads to a regular file that may be rewritten;
+// otherwise the DOS error of the refusal (5 for a directory, a FIFO or
+// device, a read-only file). A file without any write permission bit counts
+// as read-only even where the process could override it, as the read-only
+// attribute would.
 int CheckReplaceable(std::string_view name);
+// Whole contents of a small regular file; false when it cannot be read.
+bool ReadWholeFile(std::string_view name, std::string& bytes);
+// Writes a new file `name`: a stale one is removed first (a link itself,
+// never its target) and the new one is created exclusively. With `durable`
+// it is flushed, and its directory too, before this returns. 0 or the DOS
+// error (nothing is left behind then).
+int WriteNewFile(std::string_view name, std::string_view bytes, bool durable = false);
+// Removes a name (a link itself, never its target); a missing one is fine.
+// With `durable` the directory is flushed afterwards.
+void RemoveFile(std::string_view name, bool durable = false);
+// Removes the temporary file `tempName` that a replacement of `target`
+// would use, wherever the target's links lead; nothing there is fine.
+void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);
+// Proves that a file can be made, written and renamed beside the file
+// `beside` leads to, using the two given names; 0 or the error. Nothing is
+// left behind.
+int ProbeDirectory(std::string_view beside, std::string_view tempName, std::string_view renamedName);
 
-// --- Durability ----------------------------------------------------------------
+// --- One program per vocabulary --------------------------------------------
 
-// Waits until what was written to the file is on the disk.
-void Flush(RecordFile& f);
-void Flush(TextFile& f);
+// Takes an exclusive lock for the rest of the run on the vocabulary that
+// `name` leads to; the kernel releases it on any exit. 0 when taken (or
+// where the folder cannot be locked at all), otherwise the process number
+// of the holder, or -1 when it is not known.
+long LockVocabulary(std::string_view name);

@@ -46,18 +46,4 @@ struct ChildEnvironment {
 // 128 + the signal that ended it, or -1 when it could not be started.
 int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& changes = {});
 
-// --- File tests --------------------------------------------------------------
-
-// Whole-file reads for small text files: false when the file cannot be
-// read (missing, a directory, no permission).
-bool ReadWholeFile(std::string_view name, std::string& bytes);
-
-// Writes `bytes` to a new file `name` beside the program's files: a stale
-// file of that name is removed first (a link itself, never its target) and
-// the new one is created exclusively. False when that fails.
-bool WriteNewFile(std::string_view name, std::string_view bytes);
-
-// Removes a file (a link itself, never its target); a missing one is fine.
-void RemoveFile(std::string_view name);
-
 }  // namespace programs

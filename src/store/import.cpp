@@ -1,5 +1,11 @@
 #include "store/import.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/file_names.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "text/codepage.h"
@@ -7,8 +13,7 @@
 
 namespace {
 
-constexpr const char* NewVocabName = "ZVNUEVO.TXT";
-constexpr const char* NewVocabTemp = "ZVNUEVO.TMP";
+constexpr int32_t BlockRecords = 4096;  // 1 MB of new entries per write
 
 // Held and written in Windows-1252, compared before any conversion.
 constexpr std::string_view TemplateLine = "Palabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N";
@@ -25,35 +30,129 @@ VocabRecord EntryFrom(const ShortText& line, size_t separator) {
   return rec;
 }
 
+// What an import in progress has promised: ZORVA.DAT (that very file) held
+// `Length` bytes before it, and the import is complete once ZVNUEVO.TXT is
+// the template file made for it.
+struct Journal {
+  int64_t Length = 0;
+  FileIdentity Vocabulary;
+  FileIdentity Template;
+};
+
+constexpr const char* JournalTag = "ZORVA-IMPORT-1";
+
+std::string JournalText(const Journal& j) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s %" PRId64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", JournalTag,
+                j.Length, j.Vocabulary.Device, j.Vocabulary.Node, j.Template.Device, j.Template.Node);
+  return buf;
+}
+
+bool ParseJournal(const std::string& text, Journal& j) {
+  char tag[32] = {};
+  char end = 0;
+  int got = std::sscanf(text.c_str(), "%31s %" SCNd64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 "%c", tag,
+                        &j.Length, &j.Vocabulary.Device, &j.Vocabulary.Node, &j.Template.Device, &j.Template.Node,
+                        &end);
+  j.Vocabulary.Exists = j.Template.Exists = true;
+  return got == 7 && end == '\n' && std::string_view(tag) == JournalTag && j.Length >= 0;
+}
+
+// The journal goes to the disk before the first entry is appended, and
+// comes off it once ZVNUEVO.TXT has taken its template.
+class ImportJournal {
+ public:
+  bool Written() const { return written_; }
+
+  void Begin(int32_t records, Replacement& reset) {
+    journal_.Length = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord));
+    journal_.Vocabulary = IdentityOf(VocabFile);
+    journal_.Template = reset.Identity();
+    int err = WriteNewFile(file_names::ImportJournal, JournalText(journal_), true);
+    if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
+    written_ = true;
+  }
+
+  // The appended entries come off again; should that fail, the journal
+  // stays and the next start does it.
+  void RollBack() noexcept {
+    try {
+      Truncate(VocabFile, journal_.Length);
+      Flush(VocabFile);
+      RemoveFile(file_names::ImportJournal, true);
+    } catch (const RuntimeError&) {
+    }
+  }
+
+  void End() { RemoveFile(file_names::ImportJournal, true); }
+
+ private:
+  Journal journal_;
+  bool written_ = false;
+};
+
 }  // namespace
 
-// ZVNUEVO.TXT cannot be rewritten in place without risk of importing its
-// lines twice, so the template goes to a temporary file first (proving the
-// directory writable), then the entries are appended, then the template is
-// renamed over the file. A file that cannot be replaced stops the program
-// before ZORVA.DAT is touched.
+// All or nothing: the template is written beside ZVNUEVO.TXT first (which
+// proves the file may be replaced before ZORVA.DAT is touched), the journal
+// is flushed, the entries are appended and flushed, and then the template
+// takes the name ZVNUEVO.TXT, which completes the import. Kill or power cut
+// at any moment: at the next start each line is in ZORVA.DAT once, or not
+// at all and still in ZVNUEVO.TXT (RecoverInterruptedImport).
 void ImportNewVocabulary() {
-  TextFile reset;
-  CreateReplacement(reset, NewVocabName, NewVocabTemp);
-  WriteLine(reset, "");
-  WriteLine(reset, "");
-  WriteLine(reset, TemplateLine);
+  Replacement reset(file_names::NewVocabulary, file_names::NewVocabularyTemp);
+  reset.WriteLine("");
+  reset.WriteLine("");
+  reset.WriteLine(TemplateLine);
 
   TextFile in;
-  bool opened = TryOpenRead(in, NewVocabName) == 0;
-  if (opened) {
-    Seek(VocabFile, FileSize(VocabFile));
+  if (TryOpenRead(in, file_names::NewVocabulary) != 0) {
+    reset.Commit();
+    return;
+  }
+  const int32_t start = FileSize(VocabFile);
+  Seek(VocabFile, start);
+  ImportJournal journal;
+  std::vector<VocabRecord> block;
+  block.reserve(BlockRecords);
+  auto append = [&] {
+    if (block.empty()) return;
+    if (!journal.Written()) journal.Begin(start, reset);
+    WriteRecords(VocabFile, block.data(), static_cast<int32_t>(block.size()));
+    block.clear();
+  };
+  try {
     while (!AtEnd(in)) {
-      ShortText line = ReadLine(in);
+      ShortText line(ReadLine(in));
       if (line.View() == TemplateLine) continue;
       size_t separator = line.Find(">");
       if (separator == std::string_view::npos) continue;
-      VocabRecord rec = EntryFrom(line, separator);
-      Write(VocabFile, &rec);
+      block.push_back(EntryFrom(line, separator));
+      if (block.size() == static_cast<size_t>(BlockRecords)) append();
     }
+    append();
     Close(in);
     // The entries are on the disk before the lines that made them are gone.
+    if (journal.Written()) Flush(VocabFile);
+    reset.Commit();
+  } catch (...) {
+    if (journal.Written() && !reset.Committed()) journal.RollBack();
+    throw;
+  }
+  if (journal.Written()) journal.End();
+}
+
+void RecoverInterruptedImport() {
+  std::string text;
+  if (!ReadWholeFile(file_names::ImportJournal, text)) return;
+  Journal j;
+  // A journal cut short was never followed by any entry.
+  if (ParseJournal(text, j) && !(IdentityOf(file_names::NewVocabulary) == j.Template) &&
+      IdentityOf(VocabFile) == j.Vocabulary && FileBytes(VocabFile) > j.Length) {
+    // ZVNUEVO.TXT still holds the lines: the entries made of them come off
+    // and are imported once more.
+    Truncate(VocabFile, j.Length);
     Flush(VocabFile);
   }
-  CommitTemp(reset, NewVocabName);
+  RemoveFile(file_names::ImportJournal, true);
 }

@@ -1,8 +1,10 @@
 #include "store/purge.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "frame/file_names.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 
@@ -12,10 +14,11 @@ constexpr int32_t BlockRecords = 4096;  // 1 MB of records per read
 
 }  // namespace
 
-// The kept records are written to ZORVA.TMP, flushed to disk and renamed over
-// ZORVA.DAT: a stop at any moment leaves either the old vocabulary or the new
-// one under that name, never neither, and a stale ZORVA.TMP is simply
-// replaced by the next removal.
+// The kept records are written beside ZORVA.DAT and renamed over it. Kill or
+// power cut at any moment: the old vocabulary or the new one under that
+// name, never neither; a stale ZORVA.TMP is removed at the next start.
+// The new file is made of whole records only: bytes at the end of the old
+// one that make no whole record are left behind.
 void PurgeLearned() {
   const int32_t n = FileSize(VocabFile);
   if (n <= 1) return;
@@ -24,29 +27,23 @@ void PurgeLearned() {
   Read(VocabFile, &last);
   if (last.Hits < LearnedHits) return;
 
-  RecordFile tmp;
-  CreateTemp(tmp, VocabTempName, sizeof(VocabRecord));
-  try {
+  {
+    Replacement kept(file_names::Vocabulary, file_names::VocabularyTemp, sizeof(VocabRecord));
     std::vector<VocabRecord> in(BlockRecords), out(BlockRecords);
     Seek(VocabFile, 0);
-    int32_t at = 0;
-    while (!Eof(VocabFile)) {
-      const int32_t got = ReadRecords(VocabFile, in.data(), BlockRecords);
-      // Bytes at the end that make no whole record fail as a short read.
-      if (got == 0) RunError(dos_error::ShortRead, std::string("read ") + VocabFileName);
-      int32_t kept = 0;
+    for (int32_t at = 0; at < n;) {
+      const int32_t got = ReadRecords(VocabFile, in.data(), std::min(BlockRecords, n - at));
+      if (got == 0) RunError(dos_error::ShortRead, std::string("read ") + file_names::Vocabulary);
+      int32_t count = 0;
       for (int32_t k = 0; k < got; ++k) {
         // Record 0 is the header whatever its count says.
-        if (in[k].Hits < LearnedHits || at + k == 0) out[kept++] = in[k];
+        if (in[k].Hits < LearnedHits || at + k == 0) out[count++] = in[k];
       }
-      if (kept > 0) WriteRecords(tmp, out.data(), kept);
+      if (count > 0) WriteRecords(kept.File(), out.data(), count);
       at += got;
     }
     Close(VocabFile);
-    CommitTemp(tmp, VocabFileName);
-  } catch (...) {
-    DiscardTemp(tmp);
-    throw;
+    kept.Commit();
   }
   OpenVocabulary();
 }

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "frame/file_names.h"
 #include "store/vocab_file.h"
 
 // The passes run over the hit counts and record numbers in memory (5 bytes
@@ -17,14 +18,6 @@ namespace {
 constexpr int32_t BlockRecords = 4096;    // 1 MB: the unit of plain reads and copies
 constexpr int32_t MostWindowRecords = 65536;  // places within a window are 16-bit
 constexpr size_t HitsOffset = offsetof(VocabRecord, Hits);
-
-// ZORVA.TMP beside the file being replaced.
-std::string TempNameFor(const std::string& name) {
-  size_t slash = name.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + VocabTempName;
-  if (temp == name) temp += "~";
-  return temp;
-}
 
 void ReadExactly(RecordFile& f, int32_t at, char* buf, int32_t count) {
   Seek(f, at);
@@ -170,9 +163,9 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
   if (!moved) return;
 
   // The new file is complete and on disk before it takes the old one's name.
-  RecordFile tmp;
-  CreateTemp(tmp, TempNameFor(F.Name), R);
-  try {
+  {
+    Replacement ordered(F.Name, file_names::VocabularyTemp, R);
+    RecordFile& tmp = ordered.File();
     Reserve(tmp, FileBytes(F));
     for (int32_t done = 0; done < First;) {
       const int32_t k = std::min(BlockRecords, First - done);
@@ -181,13 +174,11 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
       done += k;
     }
     WritePermuted(F, tmp, First, from, block);
+    // Whatever follows the range, a fragment at the end included, stays as it is.
     Seek(F, Last + 1);
     Seek(tmp, Last + 1);
     CopyRest(F, tmp);
-    CommitTemp(tmp, F.Name);
-  } catch (...) {
-    DiscardTemp(tmp);
-    throw;
+    ordered.Commit();
   }
   int err = TryReset(F);
   if (err != 0) RunError(err, "open " + F.Name);

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "console/screen.h"
+#include "frame/file_names.h"
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
+#include "store/import.h"
 
 RecordFile VocabFile;
 
@@ -50,28 +52,61 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Seeds ZORVA.DAT beside itself and renames it into place. Kill or power
+// cut: no ZORVA.DAT (the next start seeds again) or the whole seeded file.
+void SeedNewVocabulary(const VocabRecord& header) {
+  Replacement seed(file_names::Vocabulary, file_names::VocabularyTemp, sizeof(VocabRecord));
+  RecordFile& f = seed.File();
+  const ShortText* entries = BuiltInEntries();
+  while (FileSize(f) <= BuiltInEntryCount) {
+    int32_t k = FileSize(f);
+    VocabRecord r;
+    if (k == 0) {
+      r = header;
+    } else {
+      r.Line = entries[k - 1];
+      r.Hits = 0;
+    }
+    Seek(f, k);
+    Write(f, &r);
+  }
+  seed.Commit();
+}
+
+// Temporary files that a run stopped at any moment may have left; nothing
+// reads them, and the lock says no other run is writing them.
+void RemoveStaleTemporaries() {
+  using namespace file_names;
+  RemoveTemporaryBeside(Vocabulary, VocabularyTemp);
+  RemoveTemporaryBeside(Vocabulary, DirectoryProbe);
+  RemoveTemporaryBeside(NewVocabulary, NewVocabularyTemp);
+  RemoveTemporaryBeside(StudyList, StudyListTemp);
+  RemoveTemporaryBeside(LearnedCopy, LearnedCopyTemp);
+  RemoveTemporaryBeside(Readme, ReadmeTemp);
+}
+
+}  // namespace
+
 void OpenVocabulary() {
   VocabRecord header;
   header.Line = HeaderText();
   header.Hits = 0;
-  Assign(VocabFile, VocabFileName, sizeof(VocabRecord));
+  Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
+  // The run renames files beside ZORVA.DAT: a folder that lets files be
+  // written but not made or renamed is refused like a protected drive.
+  const bool folderWritable =
+      ProbeDirectory(file_names::Vocabulary, file_names::VocabularyTemp, file_names::DirectoryProbe) == 0;
   if (TryReset(VocabFile) != 0) {
-    if (TryRewrite(VocabFile) == 0) {
-      const ShortText* entries = BuiltInEntries();
-      while (FileSize(VocabFile) <= BuiltInEntryCount) {
-        int32_t k = FileSize(VocabFile);
-        VocabRecord r;
-        if (k == 0) {
-          r = header;
-        } else {
-          r.Line = entries[k - 1];
-          r.Hits = 0;
-        }
-        Seek(VocabFile, k);
-        Write(VocabFile, &r);
-      }
-      Seek(VocabFile, 0);
-    }
+    // Something of that name that cannot be opened (a directory, a read-only
+    // or unreadable file) is never replaced by a new vocabulary.
+    if (IdentityOf(file_names::Vocabulary).Exists || !folderWritable)
+      RefuseWriteProtected();
+    SeedNewVocabulary(header);
+    if (TryReset(VocabFile) != 0) RefuseWriteProtected();
   }
-  if (TryWrite(VocabFile, &header) != 0) RefuseWriteProtected();
+  if (!folderWritable || TryWrite(VocabFile, &header) != 0) RefuseWriteProtected();
+  RecoverInterruptedImport();
+  RemoveStaleTemporaries();
 }

@@ -16,8 +16,6 @@ static_assert(sizeof(VocabRecord) == 257, "a vocabulary record is 257 bytes on d
 
 constexpr uint8_t LearnedHits = 14;
 constexpr uint8_t DeletedHits = 15;
-constexpr const char* VocabFileName = "ZORVA.DAT";
-constexpr const char* VocabTempName = "ZORVA.TMP";  // a replacement on its way
 
 extern RecordFile VocabFile;
 

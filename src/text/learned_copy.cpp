@@ -2,14 +2,13 @@
 
 #include <string>
 
+#include "frame/file_names.h"
 #include "frame/version.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "text/codepage.h"
 
 namespace {
-
-constexpr const char* LearnedCopyFileName = "ZVCOPIA.TXT";
 
 constexpr const char* DayNames[7] = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
 constexpr const char* MonthNames[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun",
@@ -34,32 +33,25 @@ ShortText FormatToday() {
   return ShortText(text);
 }
 
+// Written aside and renamed into place (see Replacement): a header cut short
+// by a full disk would otherwise count as the learner's file for good.
 void EnsureLearnedCopyFile() {
   // Whatever file is there already is the learner's; only a missing one is made.
-  if (FileExists(LearnedCopyFileName)) return;
+  if (FileExists(file_names::LearnedCopy)) return;
   const std::string rule(34, '=');
   std::string since = "    Desde : ";
   since += FormatToday().View();
-  // Written aside and renamed into place: a header cut short by a full disk
-  // would otherwise count as the learner's file for good.
-  TextFile f;
-  CreateTemp(f, "ZVCOPIA.TMP");
-  WriteLine(f, "");
-  WriteLine(f, rule);
-  WriteLine(f, "            " + std::string(ProgramTitle));
-  WriteLine(f, "COPIA DEL VOCABULARIO YA APRENDIDO");
-  WriteLine(f, since);
-  WriteLine(f, rule);
-  WriteLine(f, "");
-  WriteLine(f, "");
-  CommitTemp(f, LearnedCopyFileName);
+  Replacement f(file_names::LearnedCopy, file_names::LearnedCopyTemp);
+  f.WriteLine("");
+  f.WriteLine(rule);
+  f.WriteLine("            " + std::string(ProgramTitle));
+  f.WriteLine("COPIA DEL VOCABULARIO YA APRENDIDO");
+  f.WriteLine(since);
+  f.WriteLine(rule);
+  f.WriteLine("");
+  f.WriteLine("");
+  f.Commit();
 }
 
-void AppendLearnedEntry(const ShortText& Line) {
-  TextFile f;
-  OpenAppend(f, LearnedCopyFileName);
-  WriteLine(f, OemToAnsi(Line).View());
-  // On the disk before the record says 14 and the next start drops the entry.
-  Flush(f);
-  Close(f);
-}
+// On the disk, whole, before the record says 14 and the next start drops the entry.
+void AppendLearnedEntry(const ShortText& Line) { AppendLine(file_names::LearnedCopy, OemToAnsi(Line).View()); }

@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "external/launch.h"
+#include "frame/file_names.h"
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/files.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr const char* ReadmeName = "ZVLEAME.TXT";
-constexpr const char* ReadmeTemp = "ZVLEAME.TMP";
 constexpr int ReadmeLineCount = 58;
 
 // The readme, lines 1 to 58, in UTF-8 here and code page 850 in use.
@@ -94,28 +93,29 @@ bool ShownOnWelcome(int number) {
 }  // namespace
 
 void EnsureReadme() {
-  if (FileExists(ReadmeName)) return;
-  // Written beside and renamed into place, never through a link of that name;
-  // a directory of that name is refused before any drawing.
-  TextFile readme;
-  CreateReplacement(readme, ReadmeName, ReadmeTemp);
+  if (FileExists(file_names::Readme)) return;
+  // Written beside and renamed into place (see Replacement); a directory of
+  // that name is refused before any drawing.
+  {
+    Replacement readme(file_names::Readme, file_names::ReadmeTemp);
 
-  mouse::Hide();
-  ClearWindow(1, 1, 80, 25, 3);
-  ClearWindow(4, 2, 77, 24, 1);
-  WriteAt(4, 11, ReadmeLine(20), 3);
-  WriteLineAt(4, 3, ReadmeLine(2), 11);
-  for (int n = 1; n <= ReadmeLineCount; ++n) {
-    ShortText line = ReadmeLine(n);
-    if (ShownOnWelcome(n)) WriteLineAt(4, static_cast<uint8_t>(crt::WhereY()), line, 15);
-    WriteLine(readme, OemToAnsi(line).View());
+    mouse::Hide();
+    ClearWindow(1, 1, 80, 25, 3);
+    ClearWindow(4, 2, 77, 24, 1);
+    WriteAt(4, 11, ReadmeLine(20), 3);
+    WriteLineAt(4, 3, ReadmeLine(2), 11);
+    for (int n = 1; n <= ReadmeLineCount; ++n) {
+      ShortText line = ReadmeLine(n);
+      if (ShownOnWelcome(n)) WriteLineAt(4, static_cast<uint8_t>(crt::WhereY()), line, 15);
+      readme.WriteLine(OemToAnsi(line).View());
+    }
+    WriteAt(4, 22, Cp850("Si deseas más información te recomiendo leer el archivo"), 15);
+    WriteAt(61, 22, file_names::Readme, 10);
+    mouse::Show();
+
+    readme.Commit();
   }
-  WriteAt(4, 22, Cp850("Si deseas más información te recomiendo leer el archivo"), 15);
-  WriteAt(61, 22, "ZVLEAME.TXT", 10);
-  mouse::Show();
-
-  CommitTemp(readme, ReadmeName);
 
   WaitForKeyOrRelease(true);
-  OpenInNotepad(ReadmeName);
+  OpenInNotepad(file_names::Readme);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/file_names.h"
 #include "platform/files.h"
 #include "platform/mouse.h"
 #include "platform/scripted/scripted.h"
@@ -24,7 +25,7 @@ class GradeTest : public ZorvaTest {
   VocabRecord Load(const std::string& line, int hits, int storedHits = -1) {
     WriteVocabulary({{"cabecera", 0}, {"Before > Antes", 5}, {line, storedHits < 0 ? hits : storedHits},
                      {"After > Despues", 7}});
-    Assign(VocabFile, VocabFileName, sizeof(VocabRecord));
+    Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
     EXPECT_EQ(TryReset(VocabFile), 0);
     Seek(VocabFile, 2);
     VocabRecord r;

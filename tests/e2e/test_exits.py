@@ -28,7 +28,9 @@ class Exits(E2ETestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertRegex(lines[0], r"^Runtime error 101 at .+\.$")
         self.assertRestored(s)
-        self.assertLessEqual(os.path.getsize(self.path("ZORVA.DAT")), 4096)
+        # Seeded aside: no half-seeded vocabulary, no temporary left.
+        self.assertFalse(os.path.exists(self.path("ZORVA.DAT")))
+        self.assertFalse(os.path.exists(self.path("ZORVA.TMP")))
 
     def test_signals_restore_the_terminal(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):

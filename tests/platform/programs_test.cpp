@@ -130,15 +130,15 @@ TEST_F(ProgramsTest, ReplaceableUnlessADirectoryOrReadOnly) {
 TEST_F(ProgramsTest, NewFileNeverWritesThroughALink) {
   WriteFileBytes("target", "keep");
   ASSERT_EQ(symlink("target", "copy.utf8"), 0);
-  ASSERT_TRUE(programs::WriteNewFile("copy.utf8", "new"));
+  ASSERT_EQ(::WriteNewFile("copy.utf8", "new"), 0);
   EXPECT_EQ(ReadFileBytes("target"), "keep");
   EXPECT_EQ(ReadFileBytes("copy.utf8"), "new");
   std::string bytes;
-  EXPECT_TRUE(programs::ReadWholeFile("copy.utf8", bytes));
+  EXPECT_TRUE(::ReadWholeFile("copy.utf8", bytes));
   EXPECT_EQ(bytes, "new");
   mkdir("adir", 0755);
-  EXPECT_FALSE(programs::ReadWholeFile("adir", bytes));
-  EXPECT_FALSE(programs::ReadWholeFile("missing", bytes));
+  EXPECT_FALSE(::ReadWholeFile("adir", bytes));
+  EXPECT_FALSE(::ReadWholeFile("missing", bytes));
 }
 
 }  // namespace

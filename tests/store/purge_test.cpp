@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/file_names.h"
 #include "store/vocab_file.h"
 #include "support/fixture.h"
 
@@ -16,7 +17,7 @@ class PurgeLearnedTest : public ZorvaTest {
   // Opens ZORVA.DAT as it stands, without the header rewrite of
   // OpenVocabulary, so that a test sees what the removal itself does.
   void OpenAsIs() {
-    Assign(VocabFile, VocabFileName, sizeof(VocabRecord));
+    Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
     ASSERT_EQ(TryReset(VocabFile), 0);
   }
 
@@ -121,20 +122,15 @@ TEST_F(PurgeLearnedTest, StaleTemporaryLinkIsNotFollowed) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-// Bytes at the end that make no whole record cannot be read: the removal
-// stops with a short read and leaves ZORVA.DAT as it was.
-TEST_F(PurgeLearnedTest, TrailingFragmentFailsWithoutHarm) {
+// Bytes at the end that make no whole record (a torn append) are no entry:
+// the rebuilt file is made of the whole records alone.
+TEST_F(PurgeLearnedTest, TrailingFragmentIsDropped) {
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
   WriteFileBytes("ZORVA.DAT", ReadFileBytes("ZORVA.DAT") + "partial");
-  std::string before = ReadFileBytes("ZORVA.DAT");
   OpenAsIs();
-  try {
-    PurgeLearned();
-    FAIL() << "the fragment must fail the read";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.Code, dos_error::ShortRead);
-  }
-  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
+  PurgeLearned();
+  EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size(), 2u * 257);
   EXPECT_FALSE(PathExists("ZORVA.TMP"));
 }
 

@@ -50,6 +50,8 @@ TEST_F(OpenVocabularyTest, HeaderIsRewrittenAndEntriesLeftAlone) {
   EXPECT_EQ(FilePos(VocabFile), 1);
 }
 
+// A copy cut short: the bytes after the last whole record are no record, and
+// a loop that runs to the end never reaches them.
 TEST_F(OpenVocabularyTest, TrailingFragmentIsNoRecordAndReadingItFails) {
   WriteVocabulary({{"h", 0}, {"a > b", 1}});
   WriteFileBytes("ZORVA.DAT", ReadFileBytes("ZORVA.DAT") + std::string(100, 'x'));
@@ -58,7 +60,7 @@ TEST_F(OpenVocabularyTest, TrailingFragmentIsNoRecordAndReadingItFails) {
   VocabRecord r;
   Read(VocabFile, &r);
   EXPECT_EQ(r.Line.Str(), "a > b");
-  EXPECT_FALSE(Eof(VocabFile));  // the fragment is still bytes of the file
+  EXPECT_TRUE(Eof(VocabFile));
   try {
     Read(VocabFile, &r);
     FAIL() << "reading the fragment must fail";

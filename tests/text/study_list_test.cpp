@@ -70,14 +70,21 @@ TEST_F(StudyListTest, AllLearnedGivesTheHeaderAlone) {
   EXPECT_EQ(FilePos(VocabFile), 3);
 }
 
-TEST_F(StudyListTest, ListReplacesALinkInsteadOfWritingThroughIt) {
+// A list kept elsewhere through a link: the file the link names is replaced
+// and the link stays.
+TEST_F(StudyListTest, ListReplacesTheFileALinkNames) {
   WriteVocabulary({{"header", 0}, {"a > b", 0}});
   OpenVocabulary();
-  WriteFileBytes("elsewhere.txt", "keep");
-  ASSERT_EQ(symlink("elsewhere.txt", "ZVLISTA.TXT"), 0);
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  WriteFileBytes("elsewhere/list.txt", "an old list");
+  ASSERT_EQ(symlink("elsewhere/list.txt", "ZVLISTA.TXT"), 0);
   WriteStudyList();
-  EXPECT_EQ(ReadFileBytes("elsewhere.txt"), "keep");
-  EXPECT_EQ(ReadFileBytes("ZVLISTA.TXT"), ListHeader + "a > b\r\n");
+  EXPECT_EQ(ReadFileBytes("elsewhere/list.txt"), ListHeader + "a > b\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat("ZVLISTA.TXT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(PathExists("elsewhere/ZVLISTA.TMP"));
+  EXPECT_FALSE(PathExists("ZVLISTA.TMP"));
 }
 
 TEST_F(StudyListTest, ListThatCannotBeReplacedIsARunTimeError) {

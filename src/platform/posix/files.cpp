@@ -1,15 +1,29 @@
+// The file layer on POSIX. Every system call goes through os:: (os_calls.h),
+// so that tests can make any one of them fail, or stop the process there.
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
+
+#include "platform/posix/os_calls.h"
+#include "platform/signals.h"
 
 void RunError(int code, std::string_view place) { throw RuntimeError{code, std::string(place)}; }
 
 void Halt(int code) { throw ProgramExit{code}; }
+
+namespace {
 
 int DosErrorFromErrno(int err) {
   switch (err) {
@@ -36,7 +50,7 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-namespace {
+int LastError() { return DosErrorFromErrno(errno); }
 
 std::string PlaceOf(std::string_view what, std::string_view name) {
   std::string s(what);
@@ -45,78 +59,196 @@ std::string PlaceOf(std::string_view what, std::string_view name) {
   return s;
 }
 
-// Writes all of `size` bytes at `offset` (or at the file offset when -1);
-// returns 0 or the DOS error.
-int WriteAll(int fd, const void* data, size_t size, off_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = offset >= 0 ? ::pwrite(fd, p, size, offset) : ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno);
-    }
-    if (n == 0) return dos_error::WriteFailed;
-    p += n;
-    size -= static_cast<size_t>(n);
-    if (offset >= 0) offset += n;
-  }
-  return 0;
-}
+int Fd(const FileHandle& h) { return static_cast<int>(h.Os()); }
 
-int OpenWith(std::string_view name, int flags) {
-  std::string path(name);
+int OpenRaw(const std::string& path, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = os::Open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-void RequireOpen(const RecordFile& f, std::string_view what) {
-  if (f.Fd < 0) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+// Opens `path` only when it is a regular file: a FIFO, a socket or a device
+// is refused with 5 before any open could block on it. Returns 0 or the error.
+int OpenRegular(const std::string& path, int flags, FileHandle& out) {
+  struct stat st;
+  if (os::Stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  int fd = OpenRaw(path, flags | O_NONBLOCK);
+  if (fd < 0) return LastError();
+  FileHandle h(fd);
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
 }
 
-void SyncDirectory() {
-  int dfd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+// Writes all of `size` bytes at `offset`; 0 or the DOS error.
+int WriteAll(int fd, const void* data, size_t size, off_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = os::Pwrite(fd, p, size, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return dos_error::WriteFailed;
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
   }
+  return 0;
+}
+
+// Reads up to `size` bytes at `offset`, less only at the end of the file;
+// the count or -1 with the DOS error in `err`.
+ssize_t ReadUpTo(int fd, void* data, size_t size, off_t offset, int& err) {
+  char* p = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = os::Pread(fd, p + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = LastError();
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+int FsyncFd(int fd) {
+  int r;
+  do {
+    r = os::Fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : LastError();
+}
+
+// The directory part of a path, with its slash; empty for the current one.
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a name leads to: symbolic links are followed, however many, to
+// the name of their final target (which need not exist yet).
+std::string ResolveLinks(std::string_view name) {
+  std::string path(name);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (os::Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buf[PATH_MAX];
+    ssize_t n = os::Readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) RunError(LastError(), PlaceOf("open", name));
+    std::string link(buf, static_cast<size_t>(n));
+    path = (!link.empty() && link[0] == '/') ? link : DirOf(path) + link;
+  }
+  RunError(dos_error::PathNotFound, PlaceOf("open", name));
+}
+
+// Makes the directory's latest changes (a rename, a new or removed name)
+// durable. File systems that cannot flush a directory need not.
+int SyncDirectory(const std::string& pathInIt) {
+  std::string dir = DirOf(pathInIt);
+  if (dir.empty()) dir = ".";
+  int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return LastError();
+  FileHandle h(fd);
+  int r;
+  do {
+    r = os::Fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && errno != EINVAL && errno != ENOTSUP) return LastError();
+  return 0;
+}
+
+void SyncDirectoryOrFail(const std::string& pathInIt, std::string_view place) {
+  int err = SyncDirectory(pathInIt);
+  if (err != 0) RunError(err, PlaceOf("flush", place));
+}
+
+int CheckReplaceablePath(const std::string& path) {
+  struct stat st;
+  if (os::Stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return 0;
+    return LastError();
+  }
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  if (os::Access(path.c_str(), W_OK) != 0) return LastError();
+  return 0;
+}
+
+// A new file, made exclusively after a stale one of that name is removed;
+// never followed through a link. 0 or the DOS error.
+int CreateExclusive(const std::string& path, int accessFlags, FileHandle& out) {
+  // unlink removes a link itself, never its target.
+  if (os::Unlink(path.c_str()) != 0 && errno != ENOENT) return LastError();
+  int fd = OpenRaw(path, accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) return LastError();
+  out = FileHandle(fd);
+  return 0;
 }
 
 }  // namespace
 
+// --- Handles ---------------------------------------------------------------------
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    os_ = other.Release();
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { Close(); }
+
+int FileHandle::Close() {
+  if (os_ == -1) return 0;
+  int fd = static_cast<int>(Release());
+  // A close that is interrupted has still closed the descriptor on Linux.
+  if (os::Close(fd) != 0 && errno != EINTR) return LastError();
+  return 0;
+}
+
 // --- Record files ------------------------------------------------------------
 
+namespace {
+
+void RequireOpen(const RecordFile& f, std::string_view what) {
+  if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+}
+
+int64_t BytesOf(RecordFile& f, std::string_view what) {
+  RequireOpen(f, what);
+  struct stat st;
+  if (os::Fstat(Fd(f.Handle), &st) != 0) RunError(LastError(), PlaceOf(what, f.Name));
+  return static_cast<int64_t>(st.st_size);
+}
+
+off_t OffsetOf(const RecordFile& f, int32_t record) {
+  return static_cast<off_t>(record) * static_cast<off_t>(f.RecSize);
+}
+
+}  // namespace
+
 void Assign(RecordFile& f, std::string_view name, size_t recSize) {
-  f.Fd = -1;
+  f.Handle.Close();
   f.Name = std::string(name);
   f.RecSize = recSize;
   f.Pos = 0;
 }
 
-bool IsOpen(const RecordFile& f) { return f.Fd >= 0; }
+bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen(); }
 
+// Opening changes nothing on the disk.
 int TryReset(RecordFile& f) {
-  if (f.Fd >= 0) ::close(f.Fd);
-  f.Fd = OpenWith(f.Name, O_RDWR);
+  f.Handle.Close();
   f.Pos = 0;
-  if (f.Fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (::fstat(f.Fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(f.Fd);
-    f.Fd = -1;
-    return dos_error::AccessDenied;
-  }
-  return 0;
-}
-
-int TryRewrite(RecordFile& f) {
-  if (f.Fd >= 0) ::close(f.Fd);
-  f.Fd = OpenWith(f.Name, O_RDWR | O_CREAT | O_TRUNC);
-  f.Pos = 0;
-  if (f.Fd < 0) return DosErrorFromErrno(errno);
-  return 0;
+  return OpenRegular(f.Name, O_RDWR, f.Handle);
 }
 
 void Seek(RecordFile& f, int32_t record) {
@@ -127,44 +259,27 @@ void Seek(RecordFile& f, int32_t record) {
 
 void Read(RecordFile& f, void* record) {
   RequireOpen(f, "read");
-  off_t at = static_cast<off_t>(f.Pos) * static_cast<off_t>(f.RecSize);
-  size_t got = 0;
-  char* p = static_cast<char*>(record);
-  while (got < f.RecSize) {
-    ssize_t n = ::pread(f.Fd, p + got, f.RecSize - got, at + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RunError(DosErrorFromErrno(errno), PlaceOf("read", f.Name));
-    }
-    if (n == 0) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
-    got += static_cast<size_t>(n);
-  }
+  int err = 0;
+  ssize_t got = ReadUpTo(Fd(f.Handle), record, f.RecSize, OffsetOf(f, f.Pos), err);
+  if (got < 0) RunError(err, PlaceOf("read", f.Name));
+  if (static_cast<size_t>(got) < f.RecSize) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
   ++f.Pos;
 }
 
 int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
   RequireOpen(f, "read");
-  off_t at = static_cast<off_t>(f.Pos) * static_cast<off_t>(f.RecSize);
-  size_t want = static_cast<size_t>(count) * f.RecSize, got = 0;
-  char* p = static_cast<char*>(records);
-  while (got < want) {
-    ssize_t n = ::pread(f.Fd, p + got, want - got, at + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RunError(DosErrorFromErrno(errno), PlaceOf("read", f.Name));
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  int32_t whole = static_cast<int32_t>(got / f.RecSize);
+  signals::Check();
+  int err = 0;
+  ssize_t got = ReadUpTo(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, f.Pos), err);
+  if (got < 0) RunError(err, PlaceOf("read", f.Name));
+  int32_t whole = static_cast<int32_t>(static_cast<size_t>(got) / f.RecSize);
   f.Pos += whole;
   return whole;
 }
 
 int TryWrite(RecordFile& f, const void* record) {
-  if (f.Fd < 0) return dos_error::FileNotOpen;
-  off_t at = static_cast<off_t>(f.Pos) * static_cast<off_t>(f.RecSize);
-  int err = WriteAll(f.Fd, record, f.RecSize, at);
+  if (!f.Handle.IsOpen()) return dos_error::FileNotOpen;
+  int err = WriteAll(Fd(f.Handle), record, f.RecSize, OffsetOf(f, f.Pos));
   if (err == 0) ++f.Pos;
   return err;
 }
@@ -177,43 +292,87 @@ void Write(RecordFile& f, const void* record) {
 
 void WriteRecords(RecordFile& f, const void* records, int32_t count) {
   RequireOpen(f, "write");
-  off_t at = static_cast<off_t>(f.Pos) * static_cast<off_t>(f.RecSize);
-  int err = WriteAll(f.Fd, records, static_cast<size_t>(count) * f.RecSize, at);
+  signals::Check();
+  int err = WriteAll(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, f.Pos));
   if (err != 0) RunError(err, PlaceOf("write", f.Name));
   f.Pos += count;
 }
 
 int32_t FileSize(RecordFile& f) {
-  RequireOpen(f, "size");
-  struct stat st;
-  if (::fstat(f.Fd, &st) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("size", f.Name));
-  return static_cast<int32_t>(st.st_size / static_cast<off_t>(f.RecSize));
+  return static_cast<int32_t>(BytesOf(f, "size") / static_cast<int64_t>(f.RecSize));
 }
 
-int64_t FileBytes(RecordFile& f) {
-  RequireOpen(f, "size");
-  struct stat st;
-  if (::fstat(f.Fd, &st) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("size", f.Name));
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t FileBytes(RecordFile& f) { return BytesOf(f, "size"); }
 
 int32_t FilePos(RecordFile& f) {
   RequireOpen(f, "position");
   return f.Pos;
 }
 
-bool Eof(RecordFile& f) {
-  RequireOpen(f, "eof");
+bool Eof(RecordFile& f) { return f.Pos >= FileSize(f); }
+
+void Truncate(RecordFile& f, int64_t bytes) {
+  RequireOpen(f, "truncate");
+  int r;
+  do {
+    r = os::Ftruncate(Fd(f.Handle), static_cast<off_t>(bytes));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) RunError(LastError(), PlaceOf("truncate", f.Name));
+}
+
+void Flush(RecordFile& f) {
+  RequireOpen(f, "flush");
+  int err = FsyncFd(Fd(f.Handle));
+  if (err != 0) RunError(err, PlaceOf("flush", f.Name));
+}
+
+FileIdentity IdentityOf(RecordFile& f) {
+  RequireOpen(f, "size");
   struct stat st;
-  if (::fstat(f.Fd, &st) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("eof", f.Name));
-  return static_cast<off_t>(f.Pos) * static_cast<off_t>(f.RecSize) >= st.st_size;
+  if (os::Fstat(Fd(f.Handle), &st) != 0) RunError(LastError(), PlaceOf("size", f.Name));
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
 
 void Close(RecordFile& f) {
   RequireOpen(f, "close");
-  int r = ::close(f.Fd);
-  f.Fd = -1;
-  if (r != 0 && errno != EINTR) RunError(DosErrorFromErrno(errno), PlaceOf("close", f.Name));
+  int err = f.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", f.Name));
+}
+
+void Reserve(RecordFile& f, int64_t bytes) {
+  RequireOpen(f, "write");
+  if (bytes <= 0) return;
+  int r;
+  do {
+    r = os::Fallocate(Fd(f.Handle), static_cast<off_t>(bytes));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    RunError(LastError(), PlaceOf("write", f.Name));
+}
+
+void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
+  if (!f.Handle.IsOpen() || count <= 0) return;
+  os::StartWriteback(Fd(f.Handle), OffsetOf(f, record), OffsetOf(f, count));
+}
+
+void CopyRest(RecordFile& from, RecordFile& to) {
+  RequireOpen(from, "read");
+  RequireOpen(to, "write");
+  const off_t in = OffsetOf(from, from.Pos), out = OffsetOf(to, to.Pos);
+  off_t copied = 0;
+  std::string buf(1 << 20, '\0');
+  for (;;) {
+    signals::Check();
+    int err = 0;
+    ssize_t n = ReadUpTo(Fd(from.Handle), buf.data(), buf.size(), in + copied, err);
+    if (n < 0) RunError(err, PlaceOf("read", from.Name));
+    if (n == 0) break;
+    err = WriteAll(Fd(to.Handle), buf.data(), static_cast<size_t>(n), out + copied);
+    if (err != 0) RunError(err, PlaceOf("write", to.Name));
+    copied += n;
+  }
+  from.Pos += static_cast<int32_t>(copied / static_cast<off_t>(from.RecSize));
+  to.Pos += static_cast<int32_t>(copied / static_cast<off_t>(to.RecSize));
 }
 
 // --- Text files ----------------------------------------------------------------
@@ -223,7 +382,7 @@ namespace {
 constexpr uint8_t CtrlZ = 26;
 
 void RequireOpen(const TextFile& f, std::string_view what) {
-  if (f.Fd < 0) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+  if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
 }
 
 // Makes sure at least one unread byte is buffered; false at the end.
@@ -233,11 +392,11 @@ bool Fill(TextFile& f) {
   f.Buf.resize(64 * 1024);
   f.BufPos = 0;
   for (;;) {
-    ssize_t n = ::read(f.Fd, f.Buf.data(), f.Buf.size());
+    ssize_t n = os::Read(Fd(f.Handle), f.Buf.data(), f.Buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       f.Buf.clear();
-      RunError(DosErrorFromErrno(errno), PlaceOf("read", f.Name));
+      RunError(LastError(), PlaceOf("read", f.Name));
     }
     f.Buf.resize(static_cast<size_t>(n));
     if (n == 0) f.SawEnd = true;
@@ -245,43 +404,15 @@ bool Fill(TextFile& f) {
   }
 }
 
-void ResetText(TextFile& f, std::string_view name, int fd, bool writing) {
-  f.Fd = fd;
-  f.Name = std::string(name);
-  f.Writing = writing;
-  f.Buf.clear();
-  f.BufPos = 0;
-  f.SawEnd = false;
-}
-
 }  // namespace
 
 int TryOpenRead(TextFile& f, std::string_view name) {
-  int fd = OpenWith(name, O_RDONLY);
-  if (fd < 0) {
-    ResetText(f, name, -1, false);
-    return DosErrorFromErrno(errno);
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    ResetText(f, name, -1, false);
-    return dos_error::AccessDenied;
-  }
-  ResetText(f, name, fd, false);
-  return 0;
-}
-
-void Create(TextFile& f, std::string_view name) {
-  int fd = OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) RunError(DosErrorFromErrno(errno), PlaceOf("create", name));
-  ResetText(f, name, fd, true);
-}
-
-void OpenAppend(TextFile& f, std::string_view name) {
-  int fd = OpenWith(name, O_WRONLY | O_APPEND);
-  if (fd < 0) RunError(DosErrorFromErrno(errno), PlaceOf("append", name));
-  ResetText(f, name, fd, true);
+  f.Handle.Close();
+  f.Name = std::string(name);
+  f.Buf.clear();
+  f.BufPos = 0;
+  f.SawEnd = false;
+  return OpenRegular(f.Name, O_RDONLY, f.Handle);
 }
 
 bool AtEnd(TextFile& f) {
@@ -290,173 +421,257 @@ bool AtEnd(TextFile& f) {
   return static_cast<uint8_t>(f.Buf[f.BufPos]) == CtrlZ;
 }
 
-ShortText ReadLine(TextFile& f) {
+std::string ReadLine(TextFile& f, size_t keep) {
   RequireOpen(f, "read");
-  ShortText line;
+  std::string line;
   while (Fill(f)) {
-    uint8_t ch = static_cast<uint8_t>(f.Buf[f.BufPos]);
+    // The rest of the buffer up to the line's end, taken at once.
+    const char* at = f.Buf.data() + f.BufPos;
+    size_t left = f.Buf.size() - f.BufPos, n = 0;
+    while (n < left && at[n] != '\n' && at[n] != '\r' && static_cast<uint8_t>(at[n]) != CtrlZ) ++n;
+    if (line.size() < keep) line.append(at, std::min(n, keep - line.size()));
+    f.BufPos += n;
+    if (n == left) continue;
+    const uint8_t ch = static_cast<uint8_t>(f.Buf[f.BufPos]);
     if (ch == CtrlZ) break;  // left in place: the text ends here
     ++f.BufPos;
-    if (ch == '\n') break;
-    if (ch == '\r') {
-      if (Fill(f) && f.Buf[f.BufPos] == '\n') ++f.BufPos;
-      break;
-    }
-    line.PushBack(ch);  // past 255 the rest of the line is skipped
+    if (ch == '\r' && Fill(f) && f.Buf[f.BufPos] == '\n') ++f.BufPos;
+    break;
   }
   return line;
 }
 
-void WriteLine(TextFile& f, std::string_view bytes) {
-  RequireOpen(f, "write");
-  std::string out(bytes);
-  out += "\r\n";
-  int err = WriteAll(f.Fd, out.data(), out.size(), -1);
-  if (err != 0) RunError(err, PlaceOf("write", f.Name));
-}
-
 void Close(TextFile& f) {
   RequireOpen(f, "close");
-  int r = ::close(f.Fd);
-  f.Fd = -1;
   f.Buf.clear();
-  if (r != 0 && errno != EINTR) RunError(DosErrorFromErrno(errno), PlaceOf("close", f.Name));
+  int err = f.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", f.Name));
+}
+
+// Kill: whole or not at all, as the line goes in one write and a failure
+// cuts it back. Power cut: the same, but for a block the disk itself tears.
+void AppendLine(std::string_view name, std::string_view bytes) {
+  const std::string path(name);
+  FileHandle h;
+  int err = OpenRegular(path, O_WRONLY, h);
+  if (err != 0) RunError(err, PlaceOf("append", name));
+  struct stat st;
+  if (os::Fstat(Fd(h), &st) != 0) RunError(LastError(), PlaceOf("append", name));
+  const off_t old = st.st_size;
+  std::string line(bytes);
+  line += "\r\n";
+  err = WriteAll(Fd(h), line.data(), line.size(), old);
+  if (err == 0) err = FsyncFd(Fd(h));
+  if (err != 0) {
+    // Whatever part of the line got in comes out again, so that the next
+    // line does not follow a torn one.
+    while (os::Ftruncate(Fd(h), old) != 0 && errno == EINTR) {
+    }
+    FsyncFd(Fd(h));
+    RunError(err, PlaceOf("write", name));
+  }
+  err = h.Close();
+  if (err != 0) RunError(err, PlaceOf("close", name));
 }
 
 // --- Whole-file replacement ------------------------------------------------------
 
 namespace {
+constexpr size_t TextBufferBytes = 256 * 1024;
+}  // namespace
 
-int CreateFresh(std::string_view tempName, int accessFlags) {
-  std::string path(tempName);
-  // unlink removes a link itself, never its target.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    RunError(DosErrorFromErrno(errno), PlaceOf("create", tempName));
-  int fd = OpenWith(tempName, accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW);
-  if (fd < 0) RunError(DosErrorFromErrno(errno), PlaceOf("create", tempName));
-  return fd;
+Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
+  target_ = ResolveLinks(target);
+  int refused = CheckReplaceablePath(target_);
+  if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
+  temp_.Name = DirOf(target_) + std::string(tempName);
+  temp_.RecSize = recSize;
+  temp_.Pos = 0;
+  int err = CreateExclusive(temp_.Name, O_RDWR, temp_.Handle);
+  if (err != 0) RunError(err, PlaceOf("create", tempName));
 }
 
-void SyncAndRename(int fd, const std::string& from, std::string_view target) {
-  std::string to(target);
+Replacement::~Replacement() {
+  if (committed_) return;
+  temp_.Handle.Close();
+  os::Unlink(temp_.Name.c_str());
+}
+
+void Replacement::Drain() {
+  if (buf_.empty()) return;
+  signals::Check();
+  int err = WriteAll(Fd(temp_.Handle), buf_.data(), buf_.size(), static_cast<off_t>(written_));
+  if (err != 0) RunError(err, PlaceOf("write", temp_.Name));
+  written_ += static_cast<int64_t>(buf_.size());
+  buf_.clear();
+}
+
+void Replacement::Write(std::string_view bytes) {
+  buf_.append(bytes);
+  if (buf_.size() >= TextBufferBytes) Drain();
+}
+
+void Replacement::WriteLine(std::string_view bytes) {
+  buf_.append(bytes);
+  buf_.append("\r\n");
+  if (buf_.size() >= TextBufferBytes) Drain();
+}
+
+FileIdentity Replacement::Identity() { return IdentityOf(temp_); }
+
+// Kill or power cut at any moment: the old file or the new one under the
+// target's name, and at most the temporary beside it.
+void Replacement::Commit() {
+  RequireOpen(temp_, "flush");
+  Drain();
+  // A signal that asks to end discards the replacement rather than waiting
+  // for a long flush to finish it.
+  signals::Check();
+  const int fd = Fd(temp_.Handle);
   // The replacement keeps the access rights the learner gave the old file.
   struct stat old;
-  if (::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  if (::fsync(fd) != 0) {
-    int e = errno;
-    ::close(fd);
-    RunError(DosErrorFromErrno(e), PlaceOf("flush", from));
+  if (os::Stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) os::Fchmod(fd, old.st_mode & 07777);
+  int err = FsyncFd(fd);
+  if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
+  err = temp_.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", temp_.Name));
+  if (os::Rename(temp_.Name.c_str(), target_.c_str()) != 0) RunError(LastError(), PlaceOf("rename", temp_.Name));
+  committed_ = true;
+  SyncDirectoryOrFail(target_, target_);
+}
+
+// --- Plain file operations ------------------------------------------------------
+
+bool FileExists(std::string_view name) {
+  struct stat st;
+  const std::string path(name);
+  return os::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool NameTaken(std::string_view name) {
+  struct stat st;
+  const std::string path(name);
+  return os::Lstat(path.c_str(), &st) == 0;
+}
+
+FileIdentity IdentityOf(std::string_view name) {
+  struct stat st;
+  const std::string path(name);
+  if (os::Stat(path.c_str(), &st) != 0) return FileIdentity{};
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  FileHandle h;
+  if (OpenRegular(std::string(name), O_RDONLY, h) != 0) return false;
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = os::Read(Fd(h), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
   }
-  if (::close(fd) != 0 && errno != EINTR) RunError(DosErrorFromErrno(errno), PlaceOf("close", from));
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    int e = errno;
-    ::unlink(from.c_str());
-    RunError(DosErrorFromErrno(e), PlaceOf("rename", from));
+  return true;
+}
+
+// Kill: the file whole, or a stale one that the next writer removes first.
+// Power cut: the same when durable; otherwise the file may be lost or empty.
+int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
+  const std::string path(name);
+  FileHandle h;
+  int err = CreateExclusive(path, O_WRONLY, h);
+  if (err != 0) return err;
+  err = WriteAll(Fd(h), bytes.data(), bytes.size(), 0);
+  if (err == 0 && durable) err = FsyncFd(Fd(h));
+  if (err == 0) err = h.Close();
+  if (err == 0 && durable) err = SyncDirectory(path);
+  if (err != 0) {
+    h.Close();
+    os::Unlink(path.c_str());
   }
-  SyncDirectory();
+  return err;
+}
+
+void RemoveFile(std::string_view name, bool durable) {
+  const std::string path(name);
+  if (os::Unlink(path.c_str()) == 0 && durable) SyncDirectory(path);
+}
+
+void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
+  const std::string temp = DirOf(ResolveLinks(target)) + std::string(tempName);
+  os::Unlink(temp.c_str());
+}
+
+int ProbeDirectory(std::string_view beside, std::string_view tempName, std::string_view renamedName) {
+  const std::string dir = DirOf(ResolveLinks(beside));
+  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
+  FileHandle h;
+  int err = CreateExclusive(temp, O_WRONLY, h);
+  if (err != 0) return err;
+  err = WriteAll(Fd(h), "\0", 1, 0);
+  if (err == 0) err = h.Close();
+  if (err == 0 && os::Unlink(renamed.c_str()) != 0 && errno != ENOENT) err = LastError();
+  if (err == 0 && os::Rename(temp.c_str(), renamed.c_str()) != 0) err = LastError();
+  h.Close();
+  os::Unlink(temp.c_str());
+  os::Unlink(renamed.c_str());
+  return err;
+}
+
+// --- One program per vocabulary --------------------------------------------------
+
+namespace {
+
+// The lock lives on the folder that holds the vocabulary, which stays the same
+// file while ZORVA.DAT itself is replaced; held until the process ends.
+FileHandle lockHandle;
+
+// The process holding a lock on the file (device, node), from the kernel's table.
+long LockHolder(const struct stat& st) {
+  std::string table;
+  if (!ReadWholeFile("/proc/locks", table)) return -1;
+  std::istringstream lines(table);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("->") != std::string::npos) continue;  // a waiter, not a holder
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, where;
+    if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK") continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long node = 0;
+    if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+    if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && node == st.st_ino)
+      return std::strtol(pid.c_str(), nullptr, 10);
+  }
+  return -1;
 }
 
 }  // namespace
 
-void CreateTemp(RecordFile& f, std::string_view tempName, size_t recSize) {
-  Assign(f, tempName, recSize);
-  f.Fd = CreateFresh(tempName, O_RDWR);
-}
-
-void CreateTemp(TextFile& f, std::string_view tempName) {
-  ResetText(f, tempName, CreateFresh(tempName, O_WRONLY), true);
-}
-
-void CommitTemp(RecordFile& f, std::string_view target) {
-  RequireOpen(f, "flush");
-  int fd = f.Fd;
-  f.Fd = -1;
-  SyncAndRename(fd, f.Name, target);
-}
-
-void CommitTemp(TextFile& f, std::string_view target) {
-  RequireOpen(f, "flush");
-  int fd = f.Fd;
-  f.Fd = -1;
-  SyncAndRename(fd, f.Name, target);
-}
-
-void CopyRest(RecordFile& from, RecordFile& to) {
-  RequireOpen(from, "read");
-  RequireOpen(to, "write");
-  off_t in = static_cast<off_t>(from.Pos) * static_cast<off_t>(from.RecSize);
-  off_t out = static_cast<off_t>(to.Pos) * static_cast<off_t>(to.RecSize);
-  off_t copied = 0;
-  std::string buf(1 << 20, '\0');
-  for (;;) {
-    ssize_t n = ::pread(from.Fd, buf.data(), buf.size(), in + copied);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RunError(DosErrorFromErrno(errno), PlaceOf("read", from.Name));
-    }
-    if (n == 0) break;
-    int err = WriteAll(to.Fd, buf.data(), static_cast<size_t>(n), out + copied);
-    if (err != 0) RunError(err, PlaceOf("write", to.Name));
-    copied += n;
+long LockVocabulary(std::string_view name) {
+  std::string dir;
+  try {
+    dir = DirOf(ResolveLinks(name));
+  } catch (const RuntimeError&) {
+    return 0;  // a broken link is reported when the file is opened
   }
-  from.Pos += static_cast<int32_t>(copied / static_cast<off_t>(from.RecSize));
-  to.Pos += static_cast<int32_t>(copied / static_cast<off_t>(to.RecSize));
-}
-
-void Reserve(RecordFile& f, int64_t bytes) {
-  RequireOpen(f, "write");
-  if (bytes <= 0) return;
-  int r;
-  do {
-    r = ::fallocate(f.Fd, 0, 0, static_cast<off_t>(bytes));
-  } while (r != 0 && errno == EINTR);
-  if (r != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-    RunError(DosErrorFromErrno(errno), PlaceOf("write", f.Name));
-}
-
-void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
-  if (f.Fd < 0 || count <= 0) return;
-  const off_t rec = static_cast<off_t>(f.RecSize);
-  ::sync_file_range(f.Fd, record * rec, count * rec, SYNC_FILE_RANGE_WRITE);
-}
-
-void DiscardTemp(RecordFile& f) noexcept {
-  if (f.Fd >= 0) ::close(f.Fd);
-  f.Fd = -1;
-  if (!f.Name.empty()) ::unlink(f.Name.c_str());
-}
-
-bool FileExists(std::string_view name) {
-  struct stat st;
-  std::string path(name);
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-int CheckReplaceable(std::string_view name) {
-  std::string p(name);
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) {
-    if (errno == ENOENT) return 0;
-    return DosErrorFromErrno(errno);
+  if (dir.empty()) dir = ".";
+  int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+  FileHandle h(fd);
+  if (os::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lockHandle = std::move(h);
+    return 0;
   }
-  if (S_ISDIR(st.st_mode)) return dos_error::AccessDenied;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
-  if (::access(p.c_str(), W_OK) != 0) return DosErrorFromErrno(errno);
-  return 0;
-}
-
-void CreateReplacement(TextFile& f, std::string_view target, std::string_view tempName) {
-  int refused = CheckReplaceable(target);
-  if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
-  CreateTemp(f, tempName);
-}
-
-void Flush(RecordFile& f) {
-  RequireOpen(f, "flush");
-  if (::fsync(f.Fd) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("flush", f.Name));
-}
-
-void Flush(TextFile& f) {
-  RequireOpen(f, "flush");
-  if (::fsync(f.Fd) != 0) RunError(DosErrorFromErrno(errno), PlaceOf("flush", f.Name));
+  if (errno != EWOULDBLOCK) return 0;  // a file system without locks
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0) return -1;
+  return LockHolder(st);
 }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 
 #include "platform/crt.h"
-#include "platform/files.h"
 
 namespace programs {
 
@@ -164,68 +163,6 @@ int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& chang
   ::close(report[0]);
   crt::ResumeAfterChild();
   return result;
-}
-
-// --- File tests --------------------------------------------------------------
-
-bool ReadWholeFile(std::string_view name, std::string& bytes) {
-  bytes.clear();
-  std::string p(name);
-  int fd;
-  do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-bool WriteNewFile(std::string_view name, std::string_view bytes) {
-  std::string p(name);
-  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return false;
-  int fd;
-  do {
-    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  const char* at = bytes.data();
-  size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 && errno != EINTR) ok = false;
-  if (!ok) ::unlink(p.c_str());
-  return ok;
-}
-
-void RemoveFile(std::string_view name) {
-  std::string p(name);
-  ::unlink(p.c_str());
 }
 
 }  // namespace programs

@@ -1,0 +1,33 @@
+// The real system calls behind the POSIX file layer.
+#include "platform/posix/os_calls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace os {
+
+int Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int Close(int fd) { return ::close(fd); }
+ssize_t Read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
+ssize_t Pread(int fd, void* buf, size_t n, off_t at) { return ::pread(fd, buf, n, at); }
+ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at) { return ::pwrite(fd, buf, n, at); }
+int Fsync(int fd) { return ::fsync(fd); }
+int Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+ssize_t Readlink(const char* path, char* buf, size_t n) { return ::readlink(path, buf, n); }
+int Rename(const char* from, const char* to) { return ::rename(from, to); }
+int Unlink(const char* path) { return ::unlink(path); }
+int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int Access(const char* path, int mode) { return ::access(path, mode); }
+int Fallocate(int fd, off_t length) { return ::fallocate(fd, 0, 0, length); }
+int StartWriteback(int fd, off_t at, off_t length) {
+  return ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);
+}
+int Flock(int fd, int operation) { return ::flock(fd, operation); }
+
+}  // namespace os

@@ -1,0 +1,30 @@
+// The system calls the POSIX file layer makes, and nothing else. The real
+// ones are linked into the program; tests link a version that can make the
+// Nth call fail, or stop the process there as a kill or a power cut would.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace os {
+
+int Open(const char* path, int flags, mode_t mode = 0666);
+int Close(int fd);
+ssize_t Read(int fd, void* buf, size_t n);
+ssize_t Pread(int fd, void* buf, size_t n, off_t at);
+ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at);
+int Fsync(int fd);
+int Ftruncate(int fd, off_t length);
+int Fstat(int fd, struct stat* st);
+int Stat(const char* path, struct stat* st);
+int Lstat(const char* path, struct stat* st);
+ssize_t Readlink(const char* path, char* buf, size_t n);
+int Rename(const char* from, const char* to);
+int Unlink(const char* path);
+int Fchmod(int fd, mode_t mode);
+int Access(const char* path, int mode);
+int Fallocate(int fd, off_t length);
+int StartWriteback(int fd, off_t at, off_t length);
+int Flock(int fd, int operation);
+
+}  // namespace os
