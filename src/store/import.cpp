@@ -106,7 +106,10 @@ void ImportNewVocabulary() {
   reset.WriteLine(TemplateLine);
 
   TextFile in;
-  if (TryOpenRead(in, file_names::NewVocabulary) != 0) {
+  // Only a missing file is reset unread: one that is there but cannot be
+  // read now may hold the learner's lines.
+  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0) {
+    if (err != dos_error::FileNotFound) RunError(err, std::string("open ") + file_names::NewVocabulary);
     reset.Commit();
     return;
   }

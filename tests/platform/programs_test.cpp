@@ -1,4 +1,3 @@
-#include "platform/files.h"
 #include "platform/programs.h"
 
 #include <sys/stat.h>
@@ -114,31 +113,6 @@ TEST_F(ProgramsTest, InterruptKeysDuringTheChildDoNotReachTheProgram) {
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, old.sa_handler);  // put back afterwards
-}
-
-TEST_F(ProgramsTest, ReplaceableUnlessADirectoryOrReadOnly) {
-  WriteFileBytes("rw.txt", "x");
-  WriteFileBytes("ro.txt", "x");
-  chmod("ro.txt", 0444);
-  mkdir("dir.txt", 0755);
-  EXPECT_EQ(::CheckReplaceable("missing.txt"), 0);
-  EXPECT_EQ(::CheckReplaceable("rw.txt"), 0);
-  EXPECT_EQ(::CheckReplaceable("ro.txt"), 5);
-  EXPECT_EQ(::CheckReplaceable("dir.txt"), 5);
-}
-
-TEST_F(ProgramsTest, NewFileNeverWritesThroughALink) {
-  WriteFileBytes("target", "keep");
-  ASSERT_EQ(symlink("target", "copy.utf8"), 0);
-  ASSERT_EQ(::WriteNewFile("copy.utf8", "new"), 0);
-  EXPECT_EQ(ReadFileBytes("target"), "keep");
-  EXPECT_EQ(ReadFileBytes("copy.utf8"), "new");
-  std::string bytes;
-  EXPECT_TRUE(::ReadWholeFile("copy.utf8", bytes));
-  EXPECT_EQ(bytes, "new");
-  mkdir("adir", 0755);
-  EXPECT_FALSE(::ReadWholeFile("adir", bytes));
-  EXPECT_FALSE(::ReadWholeFile("missing", bytes));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -89,14 +90,18 @@ void SnapshotDirectory() {
   for (const auto& [name, node] : durableNames) CaptureFile(name, node);
 }
 
+std::vector<Folder> flushedFolders;
+
 // What fsync makes durable: a file's contents, or a directory's names.
 void RecordFlush(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return;
   if (S_ISDIR(st.st_mode)) {
-    if (st.st_ino == dirNode) durableNames = ListNames();
+    flushedFolders.push_back(Folder{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
+    if (mode == Mode::PowerCut && st.st_ino == dirNode) durableNames = ListNames();
     return;
   }
+  if (mode != Mode::PowerCut) return;
   if (!S_ISREG(st.st_mode)) return;
   // The descriptor may be write-only; read the file through another one.
   std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -109,40 +114,60 @@ void RecordFlush(int fd) {
   durableContents[st.st_ino] = f;
 }
 
+// Files keep their node numbers across a power cut, as on a real disk: each
+// file still there is put back in place, only files the disk never held
+// are made anew.
 [[noreturn]] void CutPower() {
-  for (const auto& [name, node] : ListNames()) ::unlink(name.c_str());
+  const std::string aside = ".power-cut-";
+  for (const auto& [name, node] : ListNames()) ::rename(name.c_str(), (aside + std::to_string(node)).c_str());
   for (const auto& [name, node] : durableNames) {
+    const std::string parked = aside + std::to_string(node);
     auto it = durableContents.find(node);
-    if (it == durableContents.end()) {
-      // The name reached the disk, the contents never did.
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
+    const DurableFile* f = it == durableContents.end() ? nullptr : &it->second;
+    struct stat st;
+    if (::lstat(parked.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) {
+        int fd = ::open(parked.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0) {
+          // No flushed contents: the name reached the disk, the bytes never did.
+          if (f != nullptr) {
+            ssize_t ignored = ::write(fd, f->Bytes.data(), f->Bytes.size());
+            (void)ignored;
+            ::fchmod(fd, f->Perm);
+          }
+          ::close(fd);
+        }
+      }
+      ::rename(parked.c_str(), name.c_str());
       continue;
     }
-    const DurableFile& f = it->second;
-    if (f.Link) {
-      if (::symlink(f.Bytes.c_str(), name.c_str()) != 0) std::perror("symlink");
+    if (f != nullptr && f->Link) {
+      if (::symlink(f->Bytes.c_str(), name.c_str()) != 0) std::perror("symlink");
       continue;
     }
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, f.Perm);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, f ? f->Perm : 0644);
     if (fd < 0) continue;
-    ssize_t ignored = ::write(fd, f.Bytes.data(), f.Bytes.size());
-    (void)ignored;
-    ::fchmod(fd, f.Perm);
+    if (f != nullptr) {
+      ssize_t ignored = ::write(fd, f->Bytes.data(), f->Bytes.size());
+      (void)ignored;
+    }
     ::close(fd);
   }
+  for (const auto& [name, node] : ListNames())
+    if (name.rfind(aside, 0) == 0) ::unlink(name.c_str());
   ::_exit(PowerCutExit);
 }
 
 // Before each call: true when this call is to fail (errno is set then).
 bool Intercept() {
-  if (mode == Mode::Off) return false;
-  if (++calls != target || fired) return false;
+  ++calls;
+  if (mode == Mode::Off || calls != target || fired) return false;
   fired = true;
   switch (mode) {
     case Mode::Fail: errno = injected; return true;
     case Mode::Kill: ::_exit(KillExit);
     case Mode::PowerCut: CutPower();
+    case Mode::Signal: ::raise(SIGTERM); return false;
     case Mode::Off: break;
   }
   return false;
@@ -162,6 +187,12 @@ void Arm(Mode m, long n, int err) {
 void Disarm() { mode = Mode::Off; }
 long Calls() { return calls; }
 bool Fired() { return fired; }
+
+std::vector<Folder> TakeFlushedFolders() {
+  std::vector<Folder> out;
+  out.swap(flushedFolders);
+  return out;
+}
 
 }  // namespace faulty_os
 
@@ -183,7 +214,7 @@ ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at) { return Intercept()
 int Fsync(int fd) {
   if (Intercept()) return -1;
   int r = ::fsync(fd);
-  if (r == 0 && faulty_os::mode == faulty_os::Mode::PowerCut) faulty_os::RecordFlush(fd);
+  if (r == 0) faulty_os::RecordFlush(fd);
   return r;
 }
 int Ftruncate(int fd, off_t length) { return Intercept() ? -1 : ::ftruncate(fd, length); }

@@ -3,6 +3,8 @@
 // process stopped there as a kill or a power cut would stop it.
 #pragma once
 
+#include <vector>
+
 namespace faulty_os {
 
 enum class Mode {
@@ -11,6 +13,7 @@ enum class Mode {
   Kill,      // the process ends at once before the Nth call (_exit(KillExit))
   PowerCut,  // as Kill, but first every byte and every directory change of
              // the current directory that was not flushed is thrown away
+  Signal,    // SIGTERM is raised before the Nth call, which then goes on
 };
 
 constexpr int KillExit = 213;
@@ -27,5 +30,13 @@ void Disarm();
 long Calls();
 // True once the chosen call has met its fault.
 bool Fired();
+
+// Folders flushed (fsync of the folder itself) since the last call, each as
+// the (device, node) of the folder.
+struct Folder {
+  unsigned long long Device, Node;
+  friend bool operator==(const Folder&, const Folder&) = default;
+};
+std::vector<Folder> TakeFlushedFolders();
 
 }  // namespace faulty_os

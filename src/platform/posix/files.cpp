@@ -470,8 +470,9 @@ void AppendLine(std::string_view name, std::string_view bytes) {
     FsyncFd(Fd(h));
     RunError(err, PlaceOf("write", name));
   }
-  err = h.Close();
-  if (err != 0) RunError(err, PlaceOf("close", name));
+  // The line is on the disk: a close that complains now changes nothing,
+  // and reporting it would have the line appended a second time.
+  h.Close();
 }
 
 // --- Whole-file replacement ------------------------------------------------------

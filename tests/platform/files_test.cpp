@@ -1,0 +1,286 @@
+// The file layer on its own: replacements, appends, reads of names that are
+// no regular file, the vocabulary lock.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/faulty_os.h"
+#include "support/fixture.h"
+
+namespace {
+
+class FilesTest : public ZorvaTest {
+ protected:
+  void TearDown() override {
+    faulty_os::Disarm();
+    ZorvaTest::TearDown();
+  }
+};
+
+faulty_os::Folder FolderOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+int CodeOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const RuntimeError& e) {
+    return e.Code;
+  }
+  return 0;
+}
+
+TEST_F(FilesTest, ReplacementWritesAsideThenTakesTheName) {
+  WriteFileBytes("T.TXT", "old");
+  chmod("T.TXT", 0640);
+  {
+    Replacement r("T.TXT", "T.TMP");
+    r.WriteLine("new");
+    EXPECT_EQ(ReadFileBytes("T.TXT"), "old");  // nothing shows before the commit
+    r.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes("T.TXT"), "new\r\n");
+  EXPECT_FALSE(PathExists("T.TMP"));
+  struct stat st;
+  ASSERT_EQ(stat("T.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the learner's access rights stay";
+}
+
+TEST_F(FilesTest, ReplacementThatIsNotCommittedLeavesNothing) {
+  WriteFileBytes("T.TXT", "old");
+  try {
+    Replacement r("T.TXT", "T.TMP");
+    r.Write("half");
+    RunError(101, "write T.TMP");
+  } catch (const RuntimeError&) {
+  }
+  EXPECT_EQ(ReadFileBytes("T.TXT"), "old");
+  EXPECT_FALSE(PathExists("T.TMP"));
+}
+
+// A learner's file kept elsewhere through links: the file at the end of the
+// links changes, the links stay, and it is that folder which is flushed.
+TEST_F(FilesTest, ReplacementThroughLinksChangesTheTargetAndFlushesItsFolder) {
+  ASSERT_EQ(mkdir("usb", 0755), 0);
+  ASSERT_EQ(mkdir("usb/words", 0755), 0);
+  WriteFileBytes("usb/words/list.txt", "old");
+  ASSERT_EQ(symlink("words/list.txt", "usb/link2"), 0);  // relative to its own folder
+  ASSERT_EQ(symlink("usb/link2", "T.TXT"), 0);
+  faulty_os::TakeFlushedFolders();
+  {
+    Replacement r("T.TXT", "T.TMP");
+    r.Write("new");
+    r.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes("usb/words/list.txt"), "new");
+  struct stat st;
+  ASSERT_EQ(lstat("T.TXT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat("usb/link2", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(PathExists("usb/words/T.TMP"));
+  EXPECT_FALSE(PathExists("T.TMP"));
+  std::vector<faulty_os::Folder> flushed = faulty_os::TakeFlushedFolders();
+  EXPECT_EQ(flushed, std::vector<faulty_os::Folder>{FolderOf("usb/words")});
+}
+
+TEST_F(FilesTest, ReplacementRefusesWhatIsNoWritableRegularFile) {
+  ASSERT_EQ(mkdir("DIR.TXT", 0755), 0);
+  ASSERT_EQ(mkfifo("FIFO.TXT", 0644), 0);
+  WriteFileBytes("RO.TXT", "keep");
+  chmod("RO.TXT", 0444);
+  for (const char* name : {"DIR.TXT", "FIFO.TXT", "RO.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CodeOf([&] { Replacement r(name, "X.TMP"); }), dos_error::AccessDenied);
+    EXPECT_FALSE(PathExists("X.TMP"));
+  }
+  EXPECT_EQ(ReadFileBytes("RO.TXT"), "keep");
+}
+
+TEST_F(FilesTest, StaleTemporaryIsRemovedNotFollowed) {
+  WriteFileBytes("victim", "must stay");
+  ASSERT_EQ(symlink("victim", "T.TMP"), 0);
+  Replacement r("T.TXT", "T.TMP");
+  r.Write("new");
+  r.Commit();
+  EXPECT_EQ(ReadFileBytes("victim"), "must stay");
+  EXPECT_EQ(ReadFileBytes("T.TXT"), "new");
+}
+
+// Nothing that could block is ever opened: a FIFO with no writer would hang
+// a read, one with no reader an append.
+TEST_F(FilesTest, NamesThatAreNoRegularFileAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo("F", 0644), 0);
+  ASSERT_EQ(mkdir("D", 0755), 0);
+  for (const char* name : {"F", "D"}) {
+    SCOPED_TRACE(name);
+    TextFile t;
+    EXPECT_EQ(TryOpenRead(t, name), dos_error::AccessDenied);
+    RecordFile r;
+    Assign(r, name, 257);
+    EXPECT_EQ(TryReset(r), dos_error::AccessDenied);
+    EXPECT_EQ(CodeOf([&] { AppendLine(name, "x"); }), dos_error::AccessDenied);
+    std::string bytes;
+    EXPECT_FALSE(ReadWholeFile(name, bytes));
+    EXPECT_FALSE(FileExists(name));
+  }
+}
+
+TEST_F(FilesTest, AppendedLineIsWholeOrCutBack) {
+  WriteFileBytes("L.TXT", "first\r\n");
+  AppendLine("L.TXT", "second");
+  EXPECT_EQ(ReadFileBytes("L.TXT"), "first\r\nsecond\r\n");
+  // Each call of the append failing in turn: the file is as before, or it
+  // has the whole line, never a part of it.
+  for (long n = 1;; ++n) {
+    WriteFileBytes("L.TXT", "first\r\n");
+    faulty_os::Arm(faulty_os::Mode::Fail, n, ENOSPC);
+    int code = CodeOf([] { AppendLine("L.TXT", "second"); });
+    bool fired = faulty_os::Fired();
+    faulty_os::Disarm();
+    std::string now = ReadFileBytes("L.TXT");
+    if (code == 0) {
+      EXPECT_EQ(now, "first\r\nsecond\r\n") << "call " << n;
+    } else {
+      EXPECT_EQ(now, "first\r\n") << "call " << n;
+    }
+    if (!fired) break;
+  }
+  EXPECT_EQ(CodeOf([] { AppendLine("MISSING.TXT", "x"); }), dos_error::FileNotFound);
+}
+
+// A write cut short by a file-size limit (the kernel writes what fits, then
+// refuses): the part that got in comes out again.
+TEST_F(FilesTest, LineCutShortByTheFileSizeLimitComesOutAgain) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    WriteFileBytes("L.TXT", std::string(4090, 'x'));
+    struct rlimit lim {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    int code = CodeOf([] { AppendLine("L.TXT", "zz > zz"); });
+    _exit(code == dos_error::WriteFailed && ReadFileBytes("L.TXT") == std::string(4090, 'x') ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(FilesTest, LineReadsKeepTheirFirstBytes) {
+  WriteFileBytes("R.TXT", "abcdef\r\nxy\nlast\x1Aafter the end");
+  TextFile f;
+  ASSERT_EQ(TryOpenRead(f, "R.TXT"), 0);
+  EXPECT_EQ(ReadLine(f, 4), "abcd");
+  EXPECT_EQ(ReadLine(f, 4), "xy");
+  EXPECT_FALSE(AtEnd(f));
+  EXPECT_EQ(ReadLine(f, 4), "last");
+  EXPECT_TRUE(AtEnd(f));
+  Close(f);
+}
+
+TEST_F(FilesTest, TrailingFragmentIsNeverReachedByALoop) {
+  WriteFileBytes("R.DAT", std::string(2 * 257 + 117, 'r'));
+  RecordFile f;
+  Assign(f, "R.DAT", 257);
+  ASSERT_EQ(TryReset(f), 0);
+  EXPECT_EQ(FileSize(f), 2);
+  EXPECT_EQ(FileBytes(f), 2 * 257 + 117);
+  std::vector<char> buf(10 * 257);
+  EXPECT_EQ(ReadRecords(f, buf.data(), 10), 2);
+  EXPECT_TRUE(Eof(f));
+  EXPECT_EQ(ReadRecords(f, buf.data(), 10), 0);
+  EXPECT_EQ(CodeOf([&] { Read(f, buf.data()); }), dos_error::ShortRead);
+}
+
+TEST_F(FilesTest, DirectoryProbeLeavesNothing) {
+  EXPECT_EQ(ProbeDirectory("ZORVA.DAT", "ZORVA.TMP", "ZORVA.$$$"), 0);
+  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.$$$"));
+  EXPECT_EQ(ProbeDirectory("nowhere/ZORVA.DAT", "ZORVA.TMP", "ZORVA.$$$"), dos_error::FileNotFound);
+}
+
+// The lock is on the folder, so it holds while ZORVA.DAT is replaced, and a
+// link to the same vocabulary from another folder meets it too.
+TEST_F(FilesTest, SecondProgramOnTheSameVocabularyIsToldWhoHoldsIt) {
+  ASSERT_EQ(mkdir("home", 0755), 0);
+  ASSERT_EQ(mkdir("other", 0755), 0);
+  WriteFileBytes("home/ZORVA.DAT", "v");
+  ASSERT_EQ(symlink("../home/ZORVA.DAT", "other/ZORVA.DAT"), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    long got = LockVocabulary("home/ZORVA.DAT");
+    char c = got == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  // The vocabulary replaced meanwhile, as an ordering does.
+  WriteFileBytes("home/NEW", "w");
+  ASSERT_EQ(rename("home/NEW", "home/ZORVA.DAT"), 0);
+  pid_t asker = fork();
+  if (asker == 0) {
+    long a = LockVocabulary("home/ZORVA.DAT");
+    long b = LockVocabulary("other/ZORVA.DAT");
+    _exit(a == holder && b == holder ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(asker, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second program must see the holder";
+  kill(holder, SIGKILL);
+  waitpid(holder, &status, 0);
+  // Released by the kernel with the process: no lock file to clean up.
+  asker = fork();
+  if (asker == 0) _exit(LockVocabulary("home/ZORVA.DAT") == 0 ? 0 : 1);
+  waitpid(asker, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("home")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ZORVA.DAT"});
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(FilesTest, ReplaceableUnlessADirectoryOrReadOnly) {
+  WriteFileBytes("rw.txt", "x");
+  WriteFileBytes("ro.txt", "x");
+  chmod("ro.txt", 0444);
+  mkdir("dir.txt", 0755);
+  EXPECT_EQ(CheckReplaceable("missing.txt"), 0);
+  EXPECT_EQ(CheckReplaceable("rw.txt"), 0);
+  EXPECT_EQ(CheckReplaceable("ro.txt"), 5);
+  EXPECT_EQ(CheckReplaceable("dir.txt"), 5);
+}
+
+TEST_F(FilesTest, NewFileNeverWritesThroughALink) {
+  WriteFileBytes("target", "keep");
+  ASSERT_EQ(symlink("target", "copy.utf8"), 0);
+  ASSERT_EQ(WriteNewFile("copy.utf8", "new"), 0);
+  EXPECT_EQ(ReadFileBytes("target"), "keep");
+  EXPECT_EQ(ReadFileBytes("copy.utf8"), "new");
+  std::string bytes;
+  EXPECT_TRUE(ReadWholeFile("copy.utf8", bytes));
+  EXPECT_EQ(bytes, "new");
+  mkdir("adir", 0755);
+  EXPECT_FALSE(ReadWholeFile("adir", bytes));
+  EXPECT_FALSE(ReadWholeFile("missing", bytes));
+}
+
+}  // namespace
