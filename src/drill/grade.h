@@ -11,4 +11,7 @@ constexpr uint8_t FeedbackLeft = 2, FeedbackTop = 5, FeedbackRight = 79, Feedbac
 constexpr uint8_t WrongLeft = 2, WrongTop = 14, WrongRight = 80, WrongBottom = 17;
 
 bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
+// Writes the record back in place when the entry is done. Kill: the record
+// old or new. Power cut: a count not yet flushed may be lost (the entry is
+// then asked as before), never the entry itself.
 void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts);

@@ -80,7 +80,8 @@ bool RunBrowser(const std::string& address) {
   return RunFirst(Found(commands));
 }
 
-// Writes the text back into the real file in Windows-1252, replacing it whole.
+// Writes the text back into the real file in Windows-1252, replacing it
+// whole: kill or power cut leave the old file or the new one.
 void WriteBack(const std::string& name, const std::string& bytes) {
   Replacement f(name, file_names::TemporaryFor(name));
   f.Write(bytes);

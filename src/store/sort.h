@@ -10,7 +10,7 @@
 //
 // The order is worked out in memory from the hit counts alone; when anything
 // moves, the whole file is written anew beside the old one and renamed over
-// it, so a stop at any moment leaves either the old file or the new one. `F`
+// it: kill or power cut at any moment leave the old file or the new one. `F`
 // is then open again on the new file. When nothing moves nothing is written.
 // The position on return is undefined; the caller seeks.
 void SortByHits(RecordFile& F, int32_t First, int32_t Last);

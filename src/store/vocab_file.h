@@ -28,4 +28,8 @@ constexpr int BuiltInEntryCount = 20;
 // Opens ZORVA.DAT, creating and seeding it when it cannot be opened, and
 // rewrites the header to prove the drive writable. On return the position is
 // record 1. A drive that refuses the write ends the program after a notice.
+// An import cut short is finished or undone here, and stale temporary files
+// are removed. Kill or power cut while seeding: no ZORVA.DAT (seeded again
+// at the next start) or the whole new one; an existing file only ever has
+// its header rewritten in place.
 void OpenVocabulary();

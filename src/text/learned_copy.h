@@ -3,6 +3,9 @@
 #include "text/short_text.h"
 
 ShortText FormatToday();
+// Makes ZVCOPIA.TXT with its heading where there is none. Kill or power
+// cut at any moment: no file or the whole heading.
 void EnsureLearnedCopyFile();
-// Appends one entry line (code page 850) to ZVCOPIA.TXT in Windows-1252.
+// Appends one entry line (code page 850) to ZVCOPIA.TXT in Windows-1252,
+// on the disk when this returns. Kill or power cut: the line whole or not.
 void AppendLearnedEntry(const ShortText& Line);
