@@ -17,7 +17,7 @@ reps="${REPS:-3}"
 python="${PYTHON:-python3}"
 
 if [ ! -x "$build/bench/sort_bench" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZORVA_BENCH=ON -DZORVA_TESTS=OFF >/dev/null
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZORVA_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" --target sort_bench -j"$(nproc)" >/dev/null
 fi
 bench="$build/bench/sort_bench"

@@ -3,7 +3,8 @@
 # directory this is called from.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"; [ "$jobs" -le 8 ] || jobs=8
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" --target zorva -j"$(nproc)"
+cmake --build "$here/build" --target zorva -j"$jobs"
 exec "$here/build/zorva"

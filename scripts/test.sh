@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test.
+# Installs what is needed, builds everything and runs every test; then builds
+# the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer, which
+# halt at the first report, and runs them. Exits non-zero if any test failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"; [ "$jobs" -le 8 ] || jobs=8
 "$here/scripts/install-deps.sh"
+cd "$here"
+failed=0
+
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" -j"$(nproc)"
-cd "$here/build"
-ctest --output-on-failure -j"$(nproc)"
+cmake --build "$here/build" -j"$jobs"
+(cd "$here/build" && ctest --output-on-failure -j"$jobs") || failed=1
+
+echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan-ubsan >/dev/null
+cmake --build --preset asan-ubsan --target zorva_tests -j"$jobs"
+ctest --preset asan-ubsan -L unit -j"$jobs" || failed=1
+
+exit "$failed"

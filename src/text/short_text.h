@@ -21,7 +21,8 @@ struct ShortText {
 
   void Assign(std::string_view bytes) {
     Len = static_cast<uint8_t>(bytes.size() > MaxLength ? MaxLength : bytes.size());
-    std::memcpy(Chars, bytes.data(), Len);
+    // An empty view may have no storage at all, and memcpy from null is undefined.
+    if (Len != 0) std::memcpy(Chars, bytes.data(), Len);
   }
 
   size_t Length() const { return Len; }
@@ -37,6 +38,7 @@ struct ShortText {
   void Append(std::string_view bytes) {
     size_t room = MaxLength - Len;
     size_t n = bytes.size() < room ? bytes.size() : room;
+    if (n == 0) return;  // nothing to copy, and perhaps no storage to copy from
     std::memcpy(Chars + Len, bytes.data(), n);
     Len = static_cast<uint8_t>(Len + n);
   }

@@ -37,4 +37,18 @@ TEST(ShortTextTest, CutsAndBoundsAreKept) {
   EXPECT_EQ(n.Str(), "az");
 }
 
+// A default string_view has no storage (its data() is null); the sanitizer
+// build halts here if that pointer reaches memcpy.
+TEST(ShortTextTest, EmptyViewWithoutStorageAssignsAndAppendsNothing) {
+  ShortText t("abc");
+  t.Append(std::string_view());
+  EXPECT_EQ(t.Str(), "abc");
+  ShortText full(std::string(255, 'f'));
+  full.Append(std::string_view("g"));
+  EXPECT_EQ(full.Length(), 255u);
+  t.Assign(std::string_view());
+  EXPECT_TRUE(t.Empty());
+  EXPECT_EQ(ShortText(std::string_view()).Length(), 0u);
+}
+
 }  // namespace
