@@ -28,7 +28,6 @@ list(REMOVE_ITEM ZORVA_WIN_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/win/
 add_library(zorva_win OBJECT ${ZORVA_WIN_SOURCES})
 target_include_directories(zorva_win PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
-
 set(ZORVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
   /usr/bin/env ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh)
@@ -40,11 +39,15 @@ if(ZORVA_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${ZORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-  # The unit tests that need neither files nor child programs.
+  # The unit tests that need neither files nor child programs, and those of
+  # the Windows back ends.
+  file(GLOB ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
   add_executable(zorva_win_tests
+    ${ZORVA_WIN_TEST_SOURCES}
     tests/platform/win_console_codes_test.cpp
     tests/platform/cp850_test.cpp
-    tests/text/short_text_test.cpp)
+    tests/text/short_text_test.cpp
+    src/platform/win/clock.cpp)
   target_include_directories(zorva_win_tests PRIVATE tests)
   target_link_libraries(zorva_win_tests PRIVATE zorva_win_codes zorva_logic_parts gtest gtest_main)
   include(GoogleTest)
@@ -53,9 +56,9 @@ if(ZORVA_TESTS)
   # The console back end in a real console: wine's, drawn in tmux.
   add_executable(console_harness tests/e2e/win/console_harness.cpp)
   target_link_libraries(console_harness PRIVATE zorva_win zorva_win_codes zorva_logic_parts)
-  add_executable(inject_click tests/e2e/win/inject_click.cpp)
+  add_executable(console_inject tests/e2e/win/console_inject.cpp)
   add_test(NAME e2e.wine_console COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/win/test_wine_console.py)
   set_tests_properties(e2e.wine_console PROPERTIES
-    ENVIRONMENT "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:inject_click>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX}"
+    ENVIRONMENT "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:console_inject>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX}"
     TIMEOUT 300)
 endif()

@@ -5,8 +5,8 @@ that tmux sends into console input records.
 The harness shows the title screen and the command bar, then reads answer
 lines; every answer is appended to answers.txt as hex bytes between < and >
 and shown on the status line. Wine's console takes no mouse input from the
-terminal, so clicks are put into the harness's console with
-WriteConsoleInputW by inject_click.exe, as the console would deliver them.
+terminal, and no resize events, so console_inject.exe puts those into the
+harness's console with WriteConsoleInputW, as the console would deliver them.
 """
 import os
 import subprocess
@@ -53,8 +53,8 @@ class WineConsole(E2ETestCase):
         s.wait_text("Resultado: " + expected)
         self.assertEqual(self.answers()[-1], expected)
 
-    def inject(self, col0, row0, move_only=False):
-        argv = [WINE_RUN, INJECT, os.path.basename(HARNESS), str(col0), str(row0)] + (["move"] if move_only else [])
+    def inject(self, action, *args):
+        argv = [WINE_RUN, INJECT, os.path.basename(HARNESS), action] + [str(a) for a in args]
         env = dict(os.environ, ZORVA_WINEPREFIX=PREFIX)
         r = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -104,29 +104,45 @@ class WineConsole(E2ETestCase):
     def test_injected_clicks_reach_the_command_bar(self):
         s, _ = self.launch()
         # The pointer over "F4=Imprimir" (columns 44 to 54) lights it.
-        self.inject(48, 19, move_only=True)
+        self.inject("move", 48, 19)
         rows = s.wait_for(lambda rows: rows[19][47].bg == GREEN, what="F4 label lit")
         self.assertText(rows, 44, 20, "F4=Imprimir", fg=WHITE, bg=GREEN)
         self.assertText(rows, 30, 20, "F2=Reiniciar", fg=WHITE, bg=BLUE)
         self.assertEqual(self.answers(), [])
         # A click on "F2=Reiniciar" is the F2 command.
-        self.inject(31, 19)
+        self.inject("click", 31, 19)
         self.answer(s, "<02>")
         # A click on the web address gives its command code, 0.
-        self.inject(41 - len(WEB) // 2, 22)
+        self.inject("click", 41 - len(WEB) // 2, 22)
         self.answer(s, "<00>")
         # A click outside the labels is no command; typing goes on.
-        self.inject(5, 7)
+        self.inject("click", 5, 7)
         s.type("ok")
         s.keys("Enter")
         self.answer(s, "<6f6b>")
         # "ESC=Salida" quits, and the console is given back.
-        self.inject(72, 19)
+        self.inject("click", 72, 19)
         self.assertEqual(s.exit_status(timeout=30), 0)
         self.assertEqual(self.answers()[-1], "<1b>")
         s.wait_for(lambda rows: not any("Zorva 1.03" in "".join(c.ch for c in r) for r in rows),
                    what="the console's own screen back")
         self.assertTrue(s.terminal_state()["cursor_visible"])
+
+    def test_a_resize_repaints_the_whole_screen(self):
+        s, _ = self.launch()
+        s.type("abc")
+        s.wait_text("abc")
+        # Something else writes over the console; the program's screen is unchanged.
+        self.inject("scribble", 30, 1, "GARABATO")
+        self.inject("scribble", 0, 11, "XYZ")
+        s.wait_text("GARABATO")
+        self.inject("resize")
+        rows = s.wait_for(lambda rows: "GARABATO" not in "".join(c.ch for c in rows[1]), what="the repaint")
+        self.assertText(rows, 36, 2, "Zorva 1.03", fg=LIGHT_CYAN, bg=BLUE)
+        self.assertText(rows, 1, 12, " abc", bg=BLUE)
+        self.assertEqual(s.cursor(), (5, 12))
+        s.keys("Enter")
+        self.answer(s, "<616263>")
 
 
 if __name__ == "__main__":
