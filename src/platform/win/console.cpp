@@ -186,6 +186,13 @@ DWORD RunInputMode(DWORD userMode) {
          (userMode & ENABLE_INSERT_MODE);
 }
 
+// The user's input modes; quick edit and insert mode take effect only with
+// the extended flag.
+DWORD UserInputMode() {
+  const DWORD extended = ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
+  return userInputMode | ((userInputMode & extended) != 0 ? ENABLE_EXTENDED_FLAGS : 0);
+}
+
 }  // namespace
 
 namespace crt {
@@ -223,7 +230,7 @@ void Shutdown() {
   if (!active) return;
   active = false;
   mouseRunning = false;
-  SetConsoleMode(input, userInputMode);
+  SetConsoleMode(input, UserInputMode());
   SetConsoleActiveScreenBuffer(userScreen);
   CloseIfOpen(ownScreen);
   CloseIfOpen(userScreen);
@@ -261,7 +268,7 @@ void Present() { Paint(); }
 void SuspendForChild() {
   if (!active) return;
   mouseRunning = false;
-  SetConsoleMode(input, userInputMode);
+  SetConsoleMode(input, UserInputMode());
   SetConsoleActiveScreenBuffer(userScreen);
 }
 
