@@ -32,7 +32,7 @@ set(ZORVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
   /usr/bin/env ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh)
 
-if(ZORVA_TESTS)
+if(BUILD_TESTING)
   enable_testing()
   set(ZORVA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, built for the target")
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
