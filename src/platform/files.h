@@ -71,7 +71,8 @@ bool IsOpen(const RecordFile& f);
 
 // --- Text files -----------------------------------------------------------
 // Lines are written with CR LF. Reading takes a line up to CR LF or a lone
-// LF, keeps its first 255 bytes and skips the rest, and stops at Ctrl-Z.
+// LF, keeps its first bytes up to a limit and skips the rest, and stops at
+// Ctrl-Z.
 
 struct TextFile {
   int Fd = -1;
@@ -89,7 +90,8 @@ void Create(TextFile& f, std::string_view name);
 // Opens an existing file for appending; a missing one is error 2.
 void OpenAppend(TextFile& f, std::string_view name);
 bool AtEnd(TextFile& f);
-ShortText ReadLine(TextFile& f);
+// The next line's bytes without its line end, at most `limit` of them.
+std::string ReadLineBytes(TextFile& f, size_t limit);
 void WriteLine(TextFile& f, std::string_view bytes);
 void Close(TextFile& f);
 
@@ -126,6 +128,7 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count);
 // Closes and removes a temporary file that is not to be committed; never
 // fails, so that it can clean up on the way out of an error.
 void DiscardTemp(RecordFile& f) noexcept;
+void DiscardTemp(TextFile& f) noexcept;
 
 // --- Plain file tests -----------------------------------------------------
 

@@ -5,6 +5,7 @@
 // change what runs. While a child runs it owns the terminal.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,5 +60,19 @@ bool WriteNewFile(std::string_view name, std::string_view bytes);
 
 // Removes a file (a link itself, never its target); a missing one is fine.
 void RemoveFile(std::string_view name);
+
+// A regular file's bytes and when it was last written (nanoseconds since
+// 1970), read without following a link: false for a link, a directory, a
+// FIFO or a device, and for a file that cannot be read.
+bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified);
+
+// When the regular file `name` (a link followed) was last written, in
+// nanoseconds since 1970; none when there is no such file.
+std::optional<int64_t> ModifiedTime(std::string_view name);
+
+// --- Locales -----------------------------------------------------------------
+
+// True when the machine has the locale `name` and its character set is UTF-8.
+bool IsUtf8Locale(std::string_view name);
 
 }  // namespace programs

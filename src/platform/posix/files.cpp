@@ -290,9 +290,9 @@ bool AtEnd(TextFile& f) {
   return static_cast<uint8_t>(f.Buf[f.BufPos]) == CtrlZ;
 }
 
-ShortText ReadLine(TextFile& f) {
+std::string ReadLineBytes(TextFile& f, size_t limit) {
   RequireOpen(f, "read");
-  ShortText line;
+  std::string line;
   while (Fill(f)) {
     uint8_t ch = static_cast<uint8_t>(f.Buf[f.BufPos]);
     if (ch == CtrlZ) break;  // left in place: the text ends here
@@ -302,7 +302,7 @@ ShortText ReadLine(TextFile& f) {
       if (Fill(f) && f.Buf[f.BufPos] == '\n') ++f.BufPos;
       break;
     }
-    line.PushBack(ch);  // past 255 the rest of the line is skipped
+    if (line.size() < limit) line.push_back(static_cast<char>(ch));  // past the limit the rest is skipped
   }
   return line;
 }
@@ -423,6 +423,13 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
 void DiscardTemp(RecordFile& f) noexcept {
   if (f.Fd >= 0) ::close(f.Fd);
   f.Fd = -1;
+  if (!f.Name.empty()) ::unlink(f.Name.c_str());
+}
+
+void DiscardTemp(TextFile& f) noexcept {
+  if (f.Fd >= 0) ::close(f.Fd);
+  f.Fd = -1;
+  f.Buf.clear();
   if (!f.Name.empty()) ::unlink(f.Name.c_str());
 }
 
