@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "console/command_bar.h"
-#include "external/utf8_bridge.h"
-#include "frame/file_names.h"
+#include "external/editor_copy.h"
 #include "frame/cursor.h"
-#include "platform/files.h"
 #include "platform/programs.h"
 
 namespace {
 
 using Command = std::vector<std::string>;
-
 
 // The commands whose program can be found, each with its program's path.
 std::vector<Command> Found(const std::vector<Command>& commands) {
@@ -33,9 +30,9 @@ std::vector<Command> Found(const std::vector<Command>& commands) {
 }
 
 // Runs the first of the found commands that starts; false when none did.
-bool RunFirst(const std::vector<Command>& found) {
+bool RunFirst(const std::vector<Command>& found, const programs::ChildEnvironment& changes = {}) {
   for (const Command& c : found)
-    if (programs::RunChild(c) >= 0) return true;
+    if (programs::RunChild(c, changes) >= 0) return true;
   return false;
 }
 
@@ -80,39 +77,33 @@ bool RunBrowser(const std::string& address) {
   return RunFirst(Found(commands));
 }
 
-// Writes the text back into the real file in Windows-1252, replacing it
-// whole: kill or power cut leave the old file or the new one.
-void WriteBack(const std::string& name, const std::string& bytes) {
-  Replacement f(name, file_names::TemporaryFor(name));
-  f.Write(bytes);
-  f.Commit();
+// A stand-in editor works in UTF-8. The learner's own locale is passed on
+// where it is a UTF-8 one this machine has; otherwise the editor gets the
+// UTF-8 form of the learner's language, where the machine has it, or C.UTF-8,
+// in the variable that decides the character set (LC_ALL where it is set).
+programs::ChildEnvironment EditorLocale() {
+  auto value = [](const char* var) { return programs::GetEnv(var).value_or(""); };
+  std::string all = value("LC_ALL"), ctype = value("LC_CTYPE"), lang = value("LANG");
+  std::string learner = !all.empty() ? all : !ctype.empty() ? ctype : lang;
+  if (programs::IsUtf8Locale(learner)) return {};
+  std::string chosen = "C.UTF-8";
+  // The language and territory, without character set or modifier.
+  std::string language = learner.substr(0, learner.find_first_of(".@"));
+  if (!language.empty() && language != "C" && language != "POSIX" && programs::IsUtf8Locale(language + ".UTF-8"))
+    chosen = language + ".UTF-8";
+  return {{std::string(all.empty() ? "LC_CTYPE" : "LC_ALL") + "=" + chosen}, {}};
 }
 
 // A stand-in editor gets a UTF-8 copy with LF line ends; what the learner
-// saves there comes back to the real file, which stays as it was when the
-// copy comes back unchanged.
+// saves there comes back to the real file.
 void EditWithStandIn(const std::string& name) {
-  std::string original;
-  if (!ReadWholeFile(name, original)) {
-    // A file that is there but cannot be read, or a directory: leave it be.
-    if (FileExists(name) || CheckReplaceable(name) != 0) return;
-    original.clear();
-  }
   std::vector<Command> editors = Found(EditorCommands());
   if (editors.empty()) return;
-
-  std::string copyName = name + file_names::EditorCopySuffix;
-  for (Command& c : editors) c.push_back(copyName);
-  std::string copy = Windows1252ToUtf8(original);
-  if (WriteNewFile(copyName, copy) != 0) return;
-  std::string saved;
-  bool edited = RunFirst(editors) && ReadWholeFile(copyName, saved) && saved != copy;
-  if (edited) {
-    std::string back = Utf8ToWindows1252(saved);
-    // Until the text is safely back, the copy holds the learner's work.
-    if (back != original) WriteBack(name, back);
-  }
-  RemoveFile(copyName);
+  std::optional<EditorCopy> copy = PrepareEditorCopy(name);
+  if (!copy) return;
+  for (Command& c : editors) c.push_back(copy->Name);
+  RunFirst(editors, EditorLocale());
+  FinishEditorCopy(*copy);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "frame/main.h"
 
 #include "drill/drill.h"
+#include "external/editor_copy.h"
 #include "frame/cursor.h"
 #include "platform/mouse.h"
 #include "store/import.h"
@@ -22,6 +23,9 @@ void Main() {
   PurgeLearned();
   ImportNewVocabulary();
   RunDrill();
+  // No editor's copy is left behind; one whose file cannot be rewritten stays
+  // with the learner's words, for the next start.
+  TakeBackEditorCopies();
   Close(VocabFile);
   mouse::Stop();
   SetCursorShape(SavedCursorShape);

@@ -46,4 +46,7 @@ struct ChildEnvironment {
 // 128 + the signal that ended it, or -1 when it could not be started.
 int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& changes = {});
 
+// True when the machine has the locale `name` and its character set is UTF-8.
+bool IsUtf8Locale(std::string_view name);
+
 }  // namespace programs

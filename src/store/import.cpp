@@ -5,29 +5,40 @@
 #include <string>
 #include <vector>
 
+#include "external/editor_copy.h"
 #include "frame/file_names.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
-#include "text/codepage.h"
+#include "text/new_vocab_text.h"
 #include "text/normalize.h"
 
 namespace {
 
 constexpr int32_t BlockRecords = 4096;  // 1 MB of new entries per write
 
-// Held and written in Windows-1252, compared before any conversion.
-constexpr std::string_view TemplateLine = "Palabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N";
-static_assert(TemplateLine.size() == 50);
-
-VocabRecord EntryFrom(const ShortText& line, size_t separator) {
-  ShortText joined = TrimSpaces(line.Sub(0, separator));
+// `line` is in code page 850 already; the sides are split where the line as
+// read had its first ">".
+VocabRecord EntryFrom(const NewVocabLine& line) {
+  ShortText joined = TrimSpaces(line.Text.Sub(0, line.Separator));
   joined.Append(std::string_view(" > "));
-  joined.Append(TrimSpaces(line.Sub(separator + 1)));
+  joined.Append(TrimSpaces(line.Text.Sub(line.Separator + 1)));
   VocabRecord rec;
   // A fresh text, so that the bytes past the end are zero on disk.
-  rec.Line = ShortText(AnsiToOem(joined).View());
+  rec.Line = ShortText(joined.View());
   rec.Hits = 0;
   return rec;
+}
+
+// How much of a line the look at the encoding reads: more than any line the
+// import keeps, far less than a file of one endless line.
+constexpr size_t ScannedLineBytes = 64 * 1024;
+
+// Whether ZVNUEVO.TXT is read as UTF-8 shows only once all of it has been
+// seen, so it is read once for that and once for its lines.
+bool ReadsAsUtf8(TextFile& in) {
+  NewVocabScan scan;
+  while (!AtEnd(in)) ScanNewVocabLine(scan, ReadLine(in, ScannedLineBytes));
+  return ReadAsUtf8(scan);
 }
 
 // What an import in progress has promised: ZORVA.DAT (that very file) held
@@ -100,10 +111,13 @@ class ImportJournal {
 // at any moment: at the next start each line is in ZORVA.DAT once, or not
 // at all and still in ZVNUEVO.TXT (RecoverInterruptedImport).
 void ImportNewVocabulary() {
+  // Words a stand-in editor saved after its command had returned come in too.
+  TakeBackEditorCopy(file_names::NewVocabulary);
+
   Replacement reset(file_names::NewVocabulary, file_names::NewVocabularyTemp);
   reset.WriteLine("");
   reset.WriteLine("");
-  reset.WriteLine(TemplateLine);
+  reset.WriteLine(NewVocabTemplateLine);
 
   TextFile in;
   // Only a missing file is reset unread: one that is there but cannot be
@@ -113,6 +127,9 @@ void ImportNewVocabulary() {
     reset.Commit();
     return;
   }
+  const bool utf8 = ReadsAsUtf8(in);
+  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0)
+    RunError(err, std::string("open ") + file_names::NewVocabulary);
   const int32_t start = FileSize(VocabFile);
   Seek(VocabFile, start);
   ImportJournal journal;
@@ -126,11 +143,11 @@ void ImportNewVocabulary() {
   };
   try {
     while (!AtEnd(in)) {
-      ShortText line(ReadLine(in));
-      if (line.View() == TemplateLine) continue;
-      size_t separator = line.Find(">");
-      if (separator == std::string_view::npos) continue;
-      block.push_back(EntryFrom(line, separator));
+      const std::string raw = ReadLine(in, NewVocabLineBytes);
+      if (IsTemplateLine(raw)) continue;
+      NewVocabLine line = ConvertNewVocabLine(raw, utf8);
+      if (line.Separator == std::string_view::npos) continue;
+      block.push_back(EntryFrom(line));
       if (block.size() == static_cast<size_t>(BlockRecords)) append();
     }
     append();

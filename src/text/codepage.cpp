@@ -1,69 +1,63 @@
 #include "text/codepage.h"
 
 #include <array>
-#include <cstdint>
+
+#include "platform/cp850.h"
 
 namespace {
 
-struct Pair {
-  uint8_t Ansi;  // Windows-1252
-  uint8_t Oem;   // code page 850
+// Windows-1252 0x80..0x9F; from 0xA0 on it is Latin-1, byte = character.
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// The same character in both code pages: accented Latin letters and eight signs.
-constexpr Pair SameCharacter[] = {
-    // á é í ó ú ý
-    {0xE1, 0xA0}, {0xE9, 0x82}, {0xED, 0xA1}, {0xF3, 0xA2}, {0xFA, 0xA3}, {0xFD, 0xEC},
-    // Á É Í Ó Ú Ý
-    {0xC1, 0xB5}, {0xC9, 0x90}, {0xCD, 0xD6}, {0xD3, 0xE0}, {0xDA, 0xE9}, {0xDD, 0xED},
-    // à è ì ò ù
-    {0xE0, 0x85}, {0xE8, 0x8A}, {0xEC, 0x8D}, {0xF2, 0x95}, {0xF9, 0x97},
-    // À È Ì Ò Ù
-    {0xC0, 0xB7}, {0xC8, 0xD4}, {0xCC, 0xDE}, {0xD2, 0xE3}, {0xD9, 0xEB},
-    // â ê î ô û
-    {0xE2, 0x83}, {0xEA, 0x88}, {0xEE, 0x8C}, {0xF4, 0x93}, {0xFB, 0x96},
-    // Â Ê Î Ô Û
-    {0xC2, 0xB6}, {0xCA, 0xD2}, {0xCE, 0xD7}, {0xD4, 0xE2}, {0xDB, 0xEA},
-    // ä ë ï ö ü
-    {0xE4, 0x84}, {0xEB, 0x89}, {0xEF, 0x8B}, {0xF6, 0x94}, {0xFC, 0x81},
-    // Ä Ë Ï Ö Ü
-    {0xC4, 0x8E}, {0xCB, 0xD3}, {0xCF, 0xD8}, {0xD6, 0x99}, {0xDC, 0x9A},
-    // ã õ ñ  Ã Õ Ñ
-    {0xE3, 0xC6}, {0xF5, 0xE4}, {0xF1, 0xA4}, {0xC3, 0xC7}, {0xD5, 0xE5}, {0xD1, 0xA5},
-    // ç Ç  å Å
-    {0xE7, 0x87}, {0xC7, 0x80}, {0xE5, 0x86}, {0xC5, 0x8F},
-    // ¡ ¿ ¨ ´ ª º · ¬
-    {0xA1, 0xAD}, {0xBF, 0xA8}, {0xA8, 0xF9}, {0xB4, 0xEF},
-    {0xAA, 0xA6}, {0xBA, 0xA7}, {0xB7, 0xFA}, {0xAC, 0xAA},
+struct LookAlike {
+  char32_t Char;
+  uint8_t Oem;
 };
-static_assert(sizeof(SameCharacter) / sizeof(SameCharacter[0]) == 60);
 
-// Code page 850 has no right single quotation mark; it is read as an apostrophe.
-constexpr uint8_t AnsiRightQuote = 0x92;
+// Signs of Windows-1252 that code page 850 lacks, each with the one character
+// that reads the same; the rest of them (€, †, ™, Š, Œ, ...) become "?".
+constexpr LookAlike LookAlikes[] = {
+    {0x201A, ','},   // ‚
+    {0x201E, '"'},   // „
+    {0x201C, '"'},   // “
+    {0x201D, '"'},   // ”
+    {0x2018, '\''},  // ‘
+    {0x2019, '\''},  // ’
+    {0x2022, 0xFA},  // • as the middle dot
+    {0x2013, '-'},   // –
+    {0x2014, '-'},   // —
+    {0x2026, '.'},   // …
+    {0x2039, '<'},   // ‹
+    {0x203A, '>'},   // ›
+    {0x02C6, '^'},   // ˆ
+    {0x02DC, '~'},   // ˜
+};
 
 using ByteMap = std::array<uint8_t, 256>;
 
-constexpr ByteMap Identity() {
+ByteMap BuildAnsiToOem() {
   ByteMap m{};
-  for (int c = 0; c < 256; ++c) m[c] = static_cast<uint8_t>(c);
+  for (int b = 0; b < 256; ++b) m[b] = b < 0x80 ? static_cast<uint8_t>(b) : OemOf(Windows1252ToUnicode(b));
   return m;
 }
 
-constexpr ByteMap BuildAnsiToOem() {
-  ByteMap m = Identity();
-  for (const Pair& p : SameCharacter) m[p.Ansi] = p.Oem;
-  m[AnsiRightQuote] = '\'';
+ByteMap BuildOemToAnsi() {
+  ByteMap m{};
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x80) {
+      m[b] = static_cast<uint8_t>(b);
+    } else {
+      std::optional<uint8_t> ansi = UnicodeToWindows1252(Cp850ToUnicode[b]);
+      m[b] = ansi ? *ansi : '?';
+    }
+  }
   return m;
 }
-
-constexpr ByteMap BuildOemToAnsi() {
-  ByteMap m = Identity();
-  for (const Pair& p : SameCharacter) m[p.Oem] = p.Ansi;
-  return m;
-}
-
-constexpr ByteMap AnsiToOemMap = BuildAnsiToOem();
-constexpr ByteMap OemToAnsiMap = BuildOemToAnsi();
 
 ShortText Convert(ShortText Text, const ByteMap& map) {
   for (size_t i = 0; i < Text.Length(); ++i) Text[i] = map[Text[i]];
@@ -72,5 +66,35 @@ ShortText Convert(ShortText Text, const ByteMap& map) {
 
 }  // namespace
 
-ShortText AnsiToOem(ShortText Text) { return Convert(Text, AnsiToOemMap); }
-ShortText OemToAnsi(ShortText Text) { return Convert(Text, OemToAnsiMap); }
+char32_t Windows1252ToUnicode(uint8_t byte) {
+  if (byte >= 0x80 && byte < 0xA0) return Windows1252High[byte - 0x80];
+  return byte;
+}
+
+std::optional<uint8_t> UnicodeToWindows1252(char32_t ch) {
+  if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<uint8_t>(ch);
+  for (int i = 0; i < 32; ++i)
+    if (Windows1252High[i] == ch) return static_cast<uint8_t>(0x80 + i);
+  return std::nullopt;
+}
+
+uint8_t OemOf(char32_t ch) {
+  if (ch < 0x80) return static_cast<uint8_t>(ch);
+  // Only the code page's own characters: the DOS glyphs of the control codes
+  // (☺, ♪, ⌂ ...) are pictures of those codes, not characters to store.
+  std::optional<uint8_t> oem = UnicodeToCp850(ch);
+  if (oem && *oem >= 0x80) return *oem;
+  for (const LookAlike& l : LookAlikes)
+    if (l.Char == ch) return l.Oem;
+  return '?';
+}
+
+ShortText AnsiToOem(ShortText Text) {
+  static const ByteMap map = BuildAnsiToOem();
+  return Convert(Text, map);
+}
+
+ShortText OemToAnsi(ShortText Text) {
+  static const ByteMap map = BuildOemToAnsi();
+  return Convert(Text, map);
+}

@@ -16,7 +16,8 @@ class FakeProgramsTest : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    for (const char* v : {"PATH", "VISUAL", "EDITOR", "BROWSER"}) {
+    // The locale too: what a stand-in editor is given depends on it.
+    for (const char* v : {"PATH", "VISUAL", "EDITOR", "BROWSER", "LANG", "LC_ALL", "LC_CTYPE", "LOCPATH"}) {
       const char* now = std::getenv(v);
       saved_.push_back({v, now ? std::optional<std::string>(now) : std::nullopt});
       unsetenv(v);

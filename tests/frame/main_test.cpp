@@ -77,6 +77,23 @@ TEST_F(MainSequence, EscRestoresTheCursorFoundAtStartAndStopsTheMouse) {
   }
 }
 
+TEST_F(MainSequence, EscLeavesNoEditorsCopyBehind) {
+  WriteFileBytes("ZVLEAME.TXT", "");
+  WriteVocabulary({{"h", 0}, {"a > b", 3}});
+  // An editor that returns without saving: its copy may yet be saved, so it
+  // stays until the run ends.
+  WriteFileBytes("ed", "#!/bin/sh\nPATH=/usr/bin:/bin\nls \"$1\" > seen.txt\n");
+  ASSERT_EQ(chmod("ed", 0755), 0);
+  setenv("EDITOR", (dir_ + "/ed").c_str(), 1);
+  scripted::Extended(59);  // F1
+  scripted::Key(27);
+  Main();
+  unsetenv("EDITOR");
+  EXPECT_EQ(ReadFileBytes("seen.txt"), "ZVNUEVO.TXT.utf8\n");
+  EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), "\r\n\r\nPalabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N\r\n");
+}
+
 TEST_F(MainSequence, LearnedEntriesGoAtStartUpBeforeNewOnesComeIn) {
   WriteFileBytes("ZVLEAME.TXT", "");
   WriteVocabulary({{"h", 0}, {"a > b", 3}, {"c > d", 14}});

@@ -28,18 +28,39 @@ class ImportTest : public ZorvaTest {
   // The records appended after the three of the fixture.
   std::string Appended() { return ReadFileBytes("ZORVA.DAT").substr(before_.size()); }
 
-  std::string before_;
-};
-
-TEST_F(ImportTest, LinesBecomeEntriesAndTheFileIsReset) {
   struct Case {
     const char* what;
     std::string text;
     std::vector<std::string> entries;  // code page 850
   };
+  // Imports each text into a fresh copy of the fixture.
+  void ExpectImports(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteVocabulary({{"header", 0}, {"Black > Negro", 3}, {"Red > Rojo", 13}});
+      Close(VocabFile);
+      OpenVocabulary();
+      WriteFileBytes("ZVNUEVO.TXT", c.text);
+
+      ImportNewVocabulary();
+
+      std::string expected;
+      for (const auto& e : c.entries) expected += RecordBytes(e, 0);
+      EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(0, before_.size()), before_);
+      EXPECT_EQ(Appended(), expected);
+      EXPECT_EQ(FilePos(VocabFile), static_cast<int32_t>(3 + c.entries.size()));
+      EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+      EXPECT_FALSE(PathExists("ZVNUEVO.TMP"));
+    }
+  }
+
+  std::string before_;
+};
+
+TEST_F(ImportTest, LinesBecomeEntriesAndTheFileIsReset) {
   const std::string longTail(300, 'x');
   const std::string megabyte(1 << 20, 'y');
-  const Case cases[] = {
+  ExpectImports({
       {"a plain line", "friendship > amistad\r\n", {"friendship > amistad"}},
       {"blanks around each side", "   give up   >   rendirse, abandonar   \r\n", {"give up > rendirse, abandonar"}},
       {"no blanks at all", "a>b\r\n", {"a > b"}},
@@ -59,24 +80,30 @@ TEST_F(ImportTest, LinesBecomeEntriesAndTheFileIsReset) {
       {"NUL bytes are characters", std::string("a\0b > c\0\r\n", 10), {std::string("a\0b > c\0", 8)}},
       {"a 1 MB line", "big > " + megabyte + "\r\nok > bien\r\n", {"big > " + std::string(249, 'y'), "ok > bien"}},
       {"line feeds alone, no final line end", "a > b\nc > d", {"a > b", "c > d"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteVocabulary({{"header", 0}, {"Black > Negro", 3}, {"Red > Rojo", 13}});
-    Close(VocabFile);
-    OpenVocabulary();
-    WriteFileBytes("ZVNUEVO.TXT", c.text);
+  });
+}
 
-    ImportNewVocabulary();
-
-    std::string expected;
-    for (const auto& e : c.entries) expected += RecordBytes(e, 0);
-    EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(0, before_.size()), before_);
-    EXPECT_EQ(Appended(), expected);
-    EXPECT_EQ(FilePos(VocabFile), static_cast<int32_t>(3 + c.entries.size()));
-    EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
-    EXPECT_FALSE(PathExists("ZVNUEVO.TMP"));
-  }
+TEST_F(ImportTest, FilesInUtf8OrInWindows1252) {
+  const std::string templateUtf8 = "Palabra > Traducci\xC3\xB3n#1, Traducci\xC3\xB3n#2, Traducci\xC3\xB3n#N";
+  std::string manyEnye;
+  for (int i = 0; i < 300; ++i) manyEnye += "\xC3\xB1";
+  ExpectImports({
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "Pe\xC3\xB1" "a > rock\r\n\xC2\xBF" "qu\xC3\xA9? > what?\r\n",
+       {"Pe\xA4" "a > rock", "\xA8qu\x82? > what?"}},
+      {"UTF-8 without one, with line feeds", "Pe\xC3\xB1" "a > rock\n\xE2\x80\x9Cs\xC3\xAD\xE2\x80\x9D > \xC2\xAByes\xC2\xBB\n",
+       {"Pe\xA4" "a > rock", "\"s\xA1\" > \xAEyes\xAF"}},
+      {"UTF-8 typed below the template as the program left it", ResetFile + "Pe\xC3\xB1" "a > rock\n",
+       {"Pe\xA4" "a > rock"}},
+      {"the template in UTF-8 is skipped", "\n\n" + templateUtf8 + "\nPe\xC3\xB1" "a > rock\n", {"Pe\xA4" "a > rock"}},
+      {"so it is after a byte-order mark", "\xEF\xBB\xBF" + templateUtf8 + "\r\ngato > cat\r\n", {"gato > cat"}},
+      {"pure ASCII", "perro > dog\r\n", {"perro > dog"}},
+      {"Windows-1252 with accents and Notepad's quotes", "Pe\xF1" "a > ni\xF1o\r\n\x93s\xED\x94 > \xAByes\xBB\r\n",
+       {"Pe\xA4" "a > ni\xA4o", "\"s\xA1\" > \xAEyes\xAF"}},
+      {"a file mixing both is Windows-1252", "Pe\xC3\xB1" "a > rock\r\nni\xF1o > child\r\n",
+       {"Pe\xC7\xF1" "a > rock", "ni\xA4o > child"}},
+      {"255 characters of UTF-8, not 255 bytes", "w>" + manyEnye + "\n", {"w > " + std::string(251, '\xA4')}},
+      {"a UTF-8 text ends at Ctrl-Z too", "Pe\xC3\xB1" "a > rock\n\x1A" "ni\xF1o > child\n", {"Pe\xA4" "a > rock"}},
+  });
 }
 
 TEST_F(ImportTest, NoFileCreatesTheTemplateAndLeavesTheVocabularyAlone) {
@@ -102,6 +129,25 @@ TEST_F(ImportTest, LinesAreImportedOnce) {
   ImportNewVocabulary();
   ImportNewVocabulary();
   EXPECT_EQ(Appended(), RecordBytes("cat > gato", 0));
+}
+
+TEST_F(ImportTest, WordsSavedIntoAStandInEditorsCopyComeInFirst) {
+  WriteFileBytes("ZVNUEVO.TXT", ResetFile + "cat > gato\r\n");
+  // Saved after the editor's command had returned.
+  WriteFileBytes("ZVNUEVO.TXT.utf8", "\n\nPalabra > Traducción#1, Traducción#2, Traducción#N\ncat > gato\nniño > child\n");
+  ImportNewVocabulary();
+  EXPECT_EQ(Appended(), RecordBytes("cat > gato", 0) + RecordBytes("ni\xA4o > child", 0));
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+  EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
+
+  // A file that cannot take them back stops the import before anything is
+  // appended, and the words wait in the copy.
+  WriteFileBytes("ZVNUEVO.TXT.utf8", "dog > perro\n");
+  ASSERT_EQ(chmod("ZVNUEVO.TXT", 0444), 0);
+  std::string vocabulary = ReadFileBytes("ZORVA.DAT");
+  EXPECT_THROW(ImportNewVocabulary(), RuntimeError);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), vocabulary);
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT.utf8"), "dog > perro\n");
 }
 
 TEST_F(ImportTest, FileThatCannotBeReplacedStopsBeforeTheVocabularyIsTouched) {

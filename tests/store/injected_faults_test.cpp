@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "external/editor_copy.h"
 #include "external/launch.h"
 #include "frame/file_names.h"
 #include "platform/files.h"
@@ -48,8 +49,11 @@ const std::vector<std::string> Temporaries = {
     file_names::LearnedCopyTemp, file_names::ReadmeTemp,       file_names::ImportJournal,
     file_names::DirectoryProbe};
 
+const std::string EditorCopyName = std::string(file_names::NewVocabulary) + file_names::EditorCopySuffix;
+
 const std::vector<std::string> LearnerFiles = {file_names::Vocabulary, file_names::NewVocabulary,
-                                               file_names::StudyList, file_names::LearnedCopy, file_names::Readme};
+                                               file_names::StudyList, file_names::LearnedCopy, file_names::Readme,
+                                               EditorCopyName};
 
 Files Snapshot() {
   Files out;
@@ -200,6 +204,16 @@ std::vector<Operation> Operations() {
        {}},
       {"learned-copy header", [] { Vocabulary(5, false); WriteFileBytes(file_names::Readme, "r\r\n"); }, open,
        [] { EnsureLearnedCopyFile(); }, {}},
+      {"editor's copy taken back",
+       [] {
+         Vocabulary(5, false);
+         KnownFiles();
+         WriteFileBytes(file_names::NewVocabulary, "\r\n\r\nPalabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N\r\n");
+         WriteFileBytes(EditorCopyName, "\n\nPalabra > Traducción#1, Traducción#2, Traducción#N\ncasa > house\n");
+       },
+       open,
+       [] { TakeBackEditorCopy(file_names::NewVocabulary); },
+       {"casa > house:0"}},
       {"learned-copy append", [] { Vocabulary(5, false); KnownFiles(); }, open,
        [] { AppendLearnedEntry("Brown > Marr\xA2n"); }, {}},
   };
@@ -308,10 +322,17 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
         for (const auto& [name, bytes] : now) {
           ASSERT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new";
         }
-        if (code == 0) {
+        if (code == 0 && now.at(EditorCopyName) == std::nullopt) {
           ASSERT_EQ(Differing(now, fresh), "") << "reported as done but not done";
+        } else if (code == 0) {
+          // A take-back that could not read the copy leaves the words in it
+          // for the next one; a copy may also stay once its words are in.
+          Files nowButCopy = now, freshButCopy = fresh;
+          nowButCopy.erase(EditorCopyName);
+          freshButCopy.erase(EditorCopyName);
+          ASSERT_TRUE(Differing(nowButCopy, freshButCopy) == "" || now == old) << "copy kept, file changed";
         }
-        if (mode.M == Mode::Fail && code != 0 && !op.Typed.empty()) {
+        if (mode.M == Mode::Fail && code != 0 && !op.Typed.empty() && old.at(EditorCopyName) == std::nullopt) {
           // A failed import is undone before the program ends, unless it had
           // already completed: the entries and the reset go together.
           const bool entriesIn = now.at(file_names::Vocabulary) == fresh.at(file_names::Vocabulary);

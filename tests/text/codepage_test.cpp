@@ -1,22 +1,113 @@
 #include "text/codepage.h"
 
 #include <array>
+#include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "store/vocab_file.h"
 #include "support/fixture.h"
 
 namespace {
 
-// One row of the conversion set: Windows-1252 codes and the code page 850
-// codes of the same characters, in the same order.
+// What every byte is to become, worked out by Python's own cp1252 and cp850
+// codecs: a character that both code pages have becomes itself; of the other
+// Windows-1252 signs those with a plain look-alike become it, the rest "?";
+// a code page 850 character that Windows-1252 lacks becomes "?".
+const char* const CodecScript = R"PY(
+look = {"\u201a": ",", "\u201e": '"', "\u201c": '"', "\u201d": '"', "\u2018": "'", "\u2019": "'",
+        "\u2022": "\u00b7", "\u2013": "-", "\u2014": "-", "\u2026": ".", "\u2039": "<", "\u203a": ">",
+        "\u02c6": "^", "\u02dc": "~"}
+def char(b, codec):
+    try:
+        return bytes([b]).decode(codec)
+    except UnicodeDecodeError:
+        return None
+def to(ch, codec):
+    try:
+        return ch.encode(codec)[0]
+    except UnicodeEncodeError:
+        return None
+for b in range(256):
+    ansi, oem = char(b, "cp1252"), char(b, "cp850")
+    if b < 0x80:
+        to_oem = to_ansi = b
+    else:
+        to_oem = ord("?") if ansi is None else to(ansi, "cp850")
+        if to_oem is None:
+            to_oem = to(look[ansi], "cp850") if ansi in look else ord("?")
+        to_ansi = to(oem, "cp1252")
+        if to_ansi is None:
+            to_ansi = ord("?")
+    print(b, to_oem, to_ansi, -1 if ansi is None else ord(ansi), ord(oem))
+)PY";
+
+struct Codecs {
+  std::array<int, 256> ToOem{}, ToAnsi{};
+  std::array<long, 256> AnsiChar{}, OemChar{};  // -1: undefined in Windows-1252
+  bool Loaded = false;
+};
+
+const Codecs& FromPython() {
+  static const Codecs codecs = [] {
+    Codecs c;
+    // Written into the test's own fresh directory.
+    const std::string path = "codecs.py";
+    WriteFileBytes(path, CodecScript);
+    FILE* p = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
+    if (p == nullptr) return c;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = ::pclose(p);
+    std::remove(path.c_str());
+    std::istringstream in(out);
+    int rows = 0, b;
+    while (in >> b) {
+      if (b < 0 || b > 255) break;
+      in >> c.ToOem[b] >> c.ToAnsi[b] >> c.AnsiChar[b] >> c.OemChar[b];
+      ++rows;
+    }
+    c.Loaded = status == 0 && rows == 256;
+    return c;
+  }();
+  return codecs;
+}
+
+class CodePageTest : public ZorvaTest {
+ protected:
+  void SetUp() override {
+    ZorvaTest::SetUp();
+    ASSERT_TRUE(FromPython().Loaded) << "/usr/bin/python3 with its cp1252 and cp850 codecs is needed";
+  }
+};
+
+ShortText Byte(int c) {
+  ShortText t;
+  t.PushBack(static_cast<uint8_t>(c));
+  return t;
+}
+
+std::vector<int> Hex(const char* list) {
+  std::istringstream in(list);
+  std::vector<int> out;
+  int v;
+  while (in >> std::hex >> v) out.push_back(v);
+  return out;
+}
+
+// The 97 characters both code pages have, each row its Windows-1252 codes,
+// then the code page 850 codes of the same characters. The first 13 rows are
+// the 60 that were converted before too.
 struct Row {
   const char* Characters;
   const char* Ansi;
   const char* Oem;
 };
-
+constexpr size_t FormerRows = 13;
 const Row ConversionSet[] = {
     {"á é í ó ú ý", "E1 E9 ED F3 FA FD", "A0 82 A1 A2 A3 EC"},
     {"Á É Í Ó Ú Ý", "C1 C9 CD D3 DA DD", "B5 90 D6 E0 E9 ED"},
@@ -31,95 +122,50 @@ const Row ConversionSet[] = {
     {"ç Ç", "E7 C7", "87 80"},
     {"å Å", "E5 C5", "86 8F"},
     {"¡ ¿ ¨ ´ ª º · ¬", "A1 BF A8 B4 AA BA B7 AC", "AD A8 F9 EF A6 A7 FA AA"},
+    // The 37 that the conversion used to leave alone.
+    {"ƒ nbsp ¢ £ ¤ ¥ ¦ § © « shy ®", "83 A0 A2 A3 A4 A5 A6 A7 A9 AB AD AE", "9F FF BD 9C CF BE DD F5 B8 AE F0 A9"},
+    {"¯ ° ± ² ³ µ ¶ ¸ ¹ » ¼ ½ ¾", "AF B0 B1 B2 B3 B5 B6 B8 B9 BB BC BD BE", "EE F8 F1 FD FC E6 F4 F7 FB AF AC AB F3"},
+    {"Æ Ð × Ø Þ ß æ ð ÷ ø þ ÿ", "C6 D0 D7 D8 DE DF E6 F0 F7 F8 FE FF", "92 D1 9E 9D E8 E1 91 D0 F6 9B E7 98"},
 };
 
-std::vector<int> Hex(const char* list) {
-  std::istringstream in(list);
-  std::vector<int> out;
-  int v;
-  while (in >> std::hex >> v) out.push_back(v);
-  return out;
+TEST_F(CodePageTest, AnsiToOemEveryByteAsTheCodecsHaveIt) {
+  const Codecs& c = FromPython();
+  for (int b = 0; b < 256; ++b) {
+    ShortText out = AnsiToOem(Byte(b));
+    ASSERT_EQ(out.Length(), 1u);
+    EXPECT_EQ(out[0], c.ToOem[b]) << "Windows-1252 byte 0x" << std::hex << b;
+  }
 }
 
-using Table = std::array<int, 256>;
-
-Table Identity() {
-  Table t;
-  for (int c = 0; c < 256; ++c) t[c] = c;
-  return t;
+TEST_F(CodePageTest, OemToAnsiEveryByteAsTheCodecsHaveIt) {
+  const Codecs& c = FromPython();
+  for (int b = 0; b < 256; ++b) {
+    ShortText out = OemToAnsi(Byte(b));
+    ASSERT_EQ(out.Length(), 1u);
+    EXPECT_EQ(out[0], c.ToAnsi[b]) << "code page 850 byte 0x" << std::hex << b;
+  }
 }
 
-Table ExpectedAnsiToOem() {
-  Table t = Identity();
+TEST_F(CodePageTest, TheNinetySevenSharedCharactersAreExactInverses) {
+  // The listed pairs, as the codecs see them: a typing slip shows here.
+  const Codecs& c = FromPython();
+  size_t listed = 0;
   for (const Row& r : ConversionSet) {
     auto a = Hex(r.Ansi), o = Hex(r.Oem);
-    for (size_t k = 0; k < a.size(); ++k) t[a[k]] = o[k];
+    ASSERT_EQ(a.size(), o.size()) << r.Characters;
+    for (size_t k = 0; k < a.size(); ++k) {
+      EXPECT_EQ(c.AnsiChar[a[k]], c.OemChar[o[k]]) << r.Characters << " #" << k;
+      EXPECT_EQ(AnsiToOem(Byte(a[k]))[0], o[k]) << std::hex << a[k];
+      EXPECT_EQ(OemToAnsi(Byte(o[k]))[0], a[k]) << std::hex << o[k];
+      ++listed;
+    }
   }
-  t[0x92] = 0x27;  // right single quotation mark, no such character in code page 850
-  return t;
-}
-
-Table ExpectedOemToAnsi() {
-  Table t = Identity();
-  for (const Row& r : ConversionSet) {
-    auto a = Hex(r.Ansi), o = Hex(r.Oem);
-    for (size_t k = 0; k < a.size(); ++k) t[o[k]] = a[k];
-  }
-  return t;
-}
-
-// Source codes as listed in ranges.
-std::vector<int> Ranges(std::vector<std::pair<int, int>> ranges) {
-  std::vector<int> out;
-  for (auto [from, to] : ranges)
-    for (int c = from; c <= to; ++c) out.push_back(c);
-  return out;
-}
-
-std::vector<int> ChangedBytes(const Table& t) {
-  std::vector<int> out;
-  for (int c = 0; c < 256; ++c)
-    if (t[c] != c) out.push_back(c);
-  return out;
-}
-
-ShortText Byte(int c) {
-  ShortText t;
-  t.PushBack(static_cast<uint8_t>(c));
-  return t;
-}
-
-class CodePageTest : public ZorvaTest {};
-
-TEST_F(CodePageTest, ExpectedTablesAgreeWithTheListedSourceCodes) {
-  // A typing slip in the rows above would show here.
-  for (const Row& r : ConversionSet) ASSERT_EQ(Hex(r.Ansi).size(), Hex(r.Oem).size()) << r.Characters;
-  EXPECT_EQ(ChangedBytes(ExpectedAnsiToOem()),
-            Ranges({{0x92, 0x92}, {0xA1, 0xA1}, {0xA8, 0xA8}, {0xAA, 0xAA}, {0xAC, 0xAC}, {0xB4, 0xB4},
-                    {0xB7, 0xB7}, {0xBA, 0xBA}, {0xBF, 0xBF}, {0xC0, 0xC5}, {0xC7, 0xCF}, {0xD1, 0xD6},
-                    {0xD9, 0xDD}, {0xE0, 0xE5}, {0xE7, 0xEF}, {0xF1, 0xF6}, {0xF9, 0xFD}}));
-  EXPECT_EQ(ChangedBytes(ExpectedOemToAnsi()),
-            Ranges({{0x80, 0x90}, {0x93, 0x97}, {0x99, 0x9A}, {0xA0, 0xA8}, {0xAA, 0xAA}, {0xAD, 0xAD},
-                    {0xB5, 0xB7}, {0xC6, 0xC7}, {0xD2, 0xD4}, {0xD6, 0xD8}, {0xDE, 0xDE}, {0xE0, 0xE0},
-                    {0xE2, 0xE5}, {0xE9, 0xED}, {0xEF, 0xEF}, {0xF9, 0xFA}}));
-}
-
-TEST_F(CodePageTest, AnsiToOemEveryByte) {
-  Table expected = ExpectedAnsiToOem();
-  for (int c = 0; c < 256; ++c) {
-    ShortText out = AnsiToOem(Byte(c));
-    ASSERT_EQ(out.Length(), 1u);
-    EXPECT_EQ(out[0], expected[c]) << "Windows-1252 byte 0x" << std::hex << c;
-  }
-}
-
-TEST_F(CodePageTest, OemToAnsiEveryByte) {
-  Table expected = ExpectedOemToAnsi();
-  for (int c = 0; c < 256; ++c) {
-    ShortText out = OemToAnsi(Byte(c));
-    ASSERT_EQ(out.Length(), 1u);
-    EXPECT_EQ(out[0], expected[c]) << "code page 850 byte 0x" << std::hex << c;
-  }
+  EXPECT_EQ(listed, 97u);
+  // And no other code above 127 keeps its character both ways.
+  size_t inverse = 0;
+  for (int b = 0x80; b < 256; ++b)
+    if (OemToAnsi(AnsiToOem(Byte(b)))[0] == b && AnsiToOem(Byte(b))[0] >= 0x80) ++inverse;
+  EXPECT_EQ(inverse, 97u);
 }
 
 TEST_F(CodePageTest, WholeTextsByteByByte) {
@@ -127,34 +173,89 @@ TEST_F(CodePageTest, WholeTextsByteByByte) {
   EXPECT_EQ(OemToAnsi(ShortText()).Length(), 0u);
 
   // Every byte in one text, so that no byte is converted twice or shifted.
+  const Codecs& c = FromPython();
   std::string all;
-  for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   ShortText text(all);
   ShortText oem = AnsiToOem(text), ansi = OemToAnsi(text);
   ASSERT_EQ(oem.Length(), 255u);
   ASSERT_EQ(ansi.Length(), 255u);
-  Table toOem = ExpectedAnsiToOem(), toAnsi = ExpectedOemToAnsi();
-  for (int c = 1; c < 256; ++c) {
-    EXPECT_EQ(oem[c - 1], toOem[c]);
-    EXPECT_EQ(ansi[c - 1], toAnsi[c]);
+  for (int b = 1; b < 256; ++b) {
+    EXPECT_EQ(oem[b - 1], c.ToOem[b]);
+    EXPECT_EQ(ansi[b - 1], c.ToAnsi[b]);
   }
   EXPECT_EQ(text.Str(), all);  // the argument is left alone
 }
 
-TEST_F(CodePageTest, RoundTrips) {
-  // The 60 characters of the set come back as they were.
-  for (const Row& r : ConversionSet)
-    for (int a : Hex(r.Ansi)) EXPECT_EQ(OemToAnsi(AnsiToOem(Byte(a)))[0], a) << std::hex << a;
-  // é
-  EXPECT_EQ(AnsiToOem(Byte(0xE9))[0], 0x82);
-  EXPECT_EQ(OemToAnsi(Byte(0x82))[0], 0xE9);
-  // A typographic apostrophe comes back as a plain one.
-  EXPECT_EQ(OemToAnsi(AnsiToOem("it\x92s")).Str(), "it's");
-  // Bytes stored unconverted turn into the table character of their code:
-  // “ as ô, € as Ç, en dash as û, no-break space as á.
-  EXPECT_EQ(OemToAnsi(AnsiToOem("\x93\x80\x96\xA0")).Str(), "\xF4\xC7\xFB\xE1");
-  // « is not converted.
-  EXPECT_EQ(AnsiToOem(Byte(0xAB))[0], 0xAB);
+TEST_F(CodePageTest, NotepadSignsComeBackAsTheyReadNotAsOtherLetters) {
+  struct Case {
+    const char* what;
+    std::string typed;   // Windows-1252, as Notepad saves it
+    std::string stored;  // code page 850
+    std::string back;    // Windows-1252 again
+  };
+  const Case cases[] = {
+      {"é", "\xE9", "\x82", "\xE9"},
+      {"typographic apostrophes", "it\x92s \x91x\x92", "it's 'x'", "it's 'x'"},
+      {"typographic double quotes", "\x93hola\x94 \x84x\x93", "\"hola\" \"x\"", "\"hola\" \"x\""},
+      {"dashes, ellipsis, bullet", "a\x96" "b\x97" "c\x85 \x95", "a-b-c. \xFA", "a-b-c. \xB7"},
+      {"angle quotes, circumflex, tilde", "\x8Bx\x9B \x88\x98", "<x> ^~", "<x> ^~"},
+      {"no look-alike: euro, dagger, per mille, trade mark", "\x80\x86\x87\x89\x99", "?????", "?????"},
+      {"no look-alike: S, Z, OE, Y with marks", "\x8A\x9A\x8C\x9C\x8E\x9E\x9F", "???????", "???????"},
+      {"undefined codes", "\x81\x8D\x8F\x90\x9D", "?????", "?????"},
+      {"Spanish quotation marks", "\xABs\xED\xBB", "\xAEs\xA1\xAF", "\xABs\xED\xBB"},
+      {"no-break space, sharp s, degree", "\xA0\xDF\xB0", "\xFF\xE1\xF8", "\xA0\xDF\xB0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShortText stored = AnsiToOem(ShortText(c.typed));
+    EXPECT_EQ(stored.Str(), c.stored);
+    EXPECT_EQ(OemToAnsi(stored).Str(), c.back);
+  }
+  // Box drawing, blocks, dotless i and double low line have no Windows-1252 form.
+  EXPECT_EQ(OemToAnsi("\xC9\xCD\xBB\xB0\xDB\xD5\xF2").Str(), "???????");
+}
+
+TEST_F(CodePageTest, OneCharacterByTheSameRule) {
+  const Codecs& c = FromPython();
+  for (int b = 0x80; b < 256; ++b)
+    EXPECT_EQ(OemOf(static_cast<char32_t>(c.OemChar[b])), b) << "code page 850 byte 0x" << std::hex << b;
+  for (int b = 0; b < 0x80; ++b) EXPECT_EQ(OemOf(static_cast<char32_t>(b)), b);
+  EXPECT_EQ(OemOf(U'\u201C'), '"');
+  EXPECT_EQ(OemOf(U'\u2022'), 0xFA);
+  // Pictures of control codes on a DOS screen are not characters to store.
+  for (char32_t pictured : {U'\u263A', U'\u266A', U'\u2302', U'\u2190'}) EXPECT_EQ(OemOf(pictured), '?');
+  for (char32_t none : {U'\u20AC', U'\u03A9', U'\u6F22', U'\U0001F600', U'\uFFFD', char32_t{0x85}}) EXPECT_EQ(OemOf(none), '?');
+}
+
+TEST_F(CodePageTest, Windows1252CharactersAsTheCodecHasThem) {
+  const Codecs& c = FromPython();
+  for (int b = 0; b < 256; ++b) {
+    // The five undefined codes stand for the control characters of their number.
+    char32_t expected = c.AnsiChar[b] < 0 ? static_cast<char32_t>(b) : static_cast<char32_t>(c.AnsiChar[b]);
+    EXPECT_EQ(Windows1252ToUnicode(static_cast<uint8_t>(b)), expected) << std::hex << b;
+    EXPECT_EQ(UnicodeToWindows1252(expected), std::optional<uint8_t>(static_cast<uint8_t>(b))) << std::hex << b;
+  }
+  EXPECT_EQ(UnicodeToWindows1252(U'\u0131'), std::nullopt);
+  EXPECT_EQ(UnicodeToWindows1252(U'\u2500'), std::nullopt);
+}
+
+TEST_F(CodePageTest, BuiltInEntriesAreWrittenOutAsBefore) {
+  // Each of their bytes is ASCII or one of the 60 characters that were
+  // converted the same way before, so ZVLISTA.TXT and ZVCOPIA.TXT get the
+  // very bytes they got before.
+  std::array<int, 256> before;
+  for (int b = 0; b < 256; ++b) before[b] = b;
+  for (size_t r = 0; r < FormerRows; ++r) {
+    auto a = Hex(ConversionSet[r].Ansi), o = Hex(ConversionSet[r].Oem);
+    for (size_t k = 0; k < a.size(); ++k) before[o[k]] = a[k];
+  }
+  const ShortText* entries = BuiltInEntries();
+  for (int i = 0; i < BuiltInEntryCount; ++i) {
+    std::string expected;
+    for (size_t k = 0; k < entries[i].Length(); ++k) expected += static_cast<char>(before[entries[i][k]]);
+    EXPECT_EQ(OemToAnsi(entries[i]).Str(), expected) << entries[i].Str();
+  }
 }
 
 }  // namespace

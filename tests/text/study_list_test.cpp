@@ -51,7 +51,7 @@ TEST_F(StudyListTest, ListsEntriesStillToLearnInRecordOrderAndOpensNotepad) {
   const std::string expected = ListHeader +
                                "Caf\xE9 > coffee\r\n"
                                "Ni\xF1o > child\r\n"
-                               "Box \xC9\xCD\xBB > caja\r\n";  // box drawing passes unchanged
+                               "Box ??? > caja\r\n";  // box drawing, which Windows-1252 lacks
   EXPECT_EQ(ReadFileBytes("ZVLISTA.TXT"), expected);
   EXPECT_EQ(Calls(), "NOTEPAD.EXE [ZVLISTA.TXT]\n");
   EXPECT_EQ(ReadFileBytes("shown.txt"), expected);  // complete before Notepad starts

@@ -582,6 +582,43 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
   return true;
 }
 
+namespace {
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
+  bytes.clear();
+  const std::string path(name);
+  int fd = OpenRaw(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  FileHandle h(fd);
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  modified = Nanoseconds(st.st_mtim);
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = os::Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+int64_t ModifiedTime(std::string_view name) {
+  struct stat st;
+  const std::string path(name);
+  if (os::Stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return Nanoseconds(st.st_mtim);
+}
+
 // Kill: the file whole, or a stale one that the next writer removes first.
 // Power cut: the same when durable; otherwise the file may be lost or empty.
 int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {

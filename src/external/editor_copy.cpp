@@ -1,0 +1,80 @@
+#include "external/editor_copy.h"
+
+#include "external/utf8_bridge.h"
+#include "frame/file_names.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string CopyNameOf(std::string_view file) { return std::string(file) + file_names::EditorCopySuffix; }
+
+// Writes the text into the file in Windows-1252, replacing it whole: kill or
+// power cut leave the old file or the new one. When `quiet`, a failure comes
+// back as false instead of ending the program.
+bool WriteBack(const std::string& file, const std::string& bytes, bool quiet) {
+  try {
+    Replacement f(file, file_names::TemporaryFor(file));
+    f.Write(bytes);
+    f.Commit();
+  } catch (const RuntimeError&) {
+    if (!quiet) throw;
+    return false;
+  }
+  return true;
+}
+
+void TakeBack(std::string_view name, bool quiet) {
+  std::string file(name), copyName = CopyNameOf(name);
+  std::string saved;
+  int64_t savedAt = 0;
+  // A link or anything but a regular file is no copy of ours to read.
+  if (!ReadRegularFile(copyName, saved, savedAt)) return;
+  std::string back = Utf8ToWindows1252(saved), current;
+  // Never changed (the file's own text, its line ends as they are), or taken
+  // back already: nothing to bring in.
+  bool same = ReadWholeFile(file, current) && (Windows1252ToUtf8(current) == saved || current == back);
+  if (!same) {
+    int64_t fileAt = ModifiedTime(file);
+    if (fileAt >= 0 && savedAt < fileAt) return;
+    if (!WriteBack(file, back, quiet)) return;
+  }
+  RemoveFile(copyName);
+}
+
+}  // namespace
+
+std::optional<EditorCopy> PrepareEditorCopy(std::string_view name) {
+  TakeBack(name, true);
+  EditorCopy copy{std::string(name), CopyNameOf(name), {}, {}};
+  if (!ReadWholeFile(copy.File, copy.Original)) {
+    // A file that is there but cannot be read, or a directory: leave it be.
+    if (FileExists(copy.File) || CheckReplaceable(copy.File) != 0) return std::nullopt;
+    copy.Original.clear();
+  }
+  // A copy still here holds words the file could not take; it is handed out
+  // as it stands, unless the file has been written since (a new study list).
+  int64_t at = 0;
+  int64_t fileAt = ModifiedTime(copy.File);
+  if (ReadRegularFile(copy.Name, copy.Shown, at) && !(fileAt >= 0 && at < fileAt)) return copy;
+  copy.Shown = Windows1252ToUtf8(copy.Original);
+  if (WriteNewFile(copy.Name, copy.Shown) != 0) return std::nullopt;
+  return copy;
+}
+
+void FinishEditorCopy(const EditorCopy& copy) {
+  std::string saved;
+  int64_t at = 0;
+  if (!ReadRegularFile(copy.Name, saved, at)) return;
+  // Not saved: an editor that returned at once may still save it.
+  if (saved == copy.Shown) return;
+  std::string back = Utf8ToWindows1252(saved);
+  // Until the text is safely back, the copy holds the learner's work.
+  if (back != copy.Original && !WriteBack(copy.File, back, true)) return;
+  RemoveFile(copy.Name);
+}
+
+void TakeBackEditorCopy(std::string_view name) { TakeBack(name, false); }
+
+void TakeBackEditorCopies() {
+  for (const char* name : {file_names::NewVocabulary, file_names::StudyList, file_names::Readme}) TakeBack(name, true);
+}

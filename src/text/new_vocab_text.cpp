@@ -1,0 +1,121 @@
+#include "text/new_vocab_text.h"
+
+#include "text/codepage.h"
+
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr std::string_view TemplateUtf8 = "Palabra > Traducci\xC3\xB3n#1, Traducci\xC3\xB3n#2, Traducci\xC3\xB3n#N";
+
+struct Lead {
+  uint8_t Need;  // continuation bytes
+  uint8_t Low, High;  // range of the first of them
+  uint8_t Bits;  // value bits of the lead byte
+};
+
+// The well-formed sequences of UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF. False for a byte that cannot begin a sequence.
+bool LeadOf(uint8_t b, Lead& lead) {
+  if (b < 0x80) lead = {0, 0x80, 0xBF, b};
+  else if (b >= 0xC2 && b <= 0xDF) lead = {1, 0x80, 0xBF, static_cast<uint8_t>(b & 0x1F)};
+  else if (b == 0xE0) lead = {2, 0xA0, 0xBF, 0};
+  else if (b == 0xED) lead = {2, 0x80, 0x9F, 0x0D};
+  else if (b >= 0xE1 && b <= 0xEF) lead = {2, 0x80, 0xBF, static_cast<uint8_t>(b & 0x0F)};
+  else if (b == 0xF0) lead = {3, 0x90, 0xBF, 0};
+  else if (b >= 0xF1 && b <= 0xF3) lead = {3, 0x80, 0xBF, static_cast<uint8_t>(b & 0x07)};
+  else if (b == 0xF4) lead = {3, 0x80, 0x8F, 4};
+  else return false;
+  return true;
+}
+
+// The character at `pos`, moving past it. A malformed sequence yields U+FFFD
+// for as many bytes as began a well-formed one, so nothing after it is lost.
+char32_t NextChar(std::string_view s, size_t& pos) {
+  uint8_t b = static_cast<uint8_t>(s[pos++]);
+  Lead lead;
+  if (!LeadOf(b, lead)) return 0xFFFD;
+  char32_t ch = lead.Bits;
+  uint8_t low = lead.Low, high = lead.High;
+  for (int k = 0; k < lead.Need; ++k) {
+    if (pos >= s.size()) return 0xFFFD;
+    uint8_t c = static_cast<uint8_t>(s[pos]);
+    if (c < low || c > high) return 0xFFFD;
+    ch = (ch << 6) | (c & 0x3F);
+    ++pos;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return ch;
+}
+
+std::string_view WithoutBom(std::string_view line) {
+  if (line.substr(0, Bom.size()) == Bom) line.remove_prefix(Bom.size());
+  return line;
+}
+
+}  // namespace
+
+void FeedUtf8Check(Utf8Check& check, std::string_view bytes) {
+  for (char ch : bytes) {
+    if (!check.Valid) return;
+    uint8_t b = static_cast<uint8_t>(ch);
+    if (check.Need > 0) {
+      if (b < check.Low || b > check.High) {
+        check.Valid = false;
+        return;
+      }
+      --check.Need;
+      check.Low = 0x80;
+      check.High = 0xBF;
+      continue;
+    }
+    Lead lead;
+    if (!LeadOf(b, lead)) {
+      check.Valid = false;
+      return;
+    }
+    if (lead.Need == 0) continue;
+    check.MultiByte = true;
+    check.Need = lead.Need;
+    check.Low = lead.Low;
+    check.High = lead.High;
+  }
+}
+
+bool HoldsUtf8(const Utf8Check& check) { return check.Valid && check.Need == 0 && check.MultiByte; }
+
+void ScanNewVocabLine(NewVocabScan& scan, std::string_view rawLine) {
+  if (scan.First) {
+    scan.First = false;
+    scan.Bom = rawLine.substr(0, Bom.size()) == Bom;
+  }
+  if (IsTemplateLine(rawLine)) return;
+  FeedUtf8Check(scan.Text, rawLine);
+  // The line end that was read: a sequence cut by it is malformed.
+  FeedUtf8Check(scan.Text, "\n");
+}
+
+bool ReadAsUtf8(const NewVocabScan& scan) { return scan.Bom || HoldsUtf8(scan.Text); }
+
+bool IsTemplateLine(std::string_view rawLine) {
+  rawLine = WithoutBom(rawLine);
+  return rawLine == NewVocabTemplateLine || rawLine == TemplateUtf8;
+}
+
+NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
+  NewVocabLine line;
+  if (!utf8) {
+    ShortText raw(rawLine);
+    line.Separator = raw.Find(">");
+    line.Text = AnsiToOem(raw);
+    return line;
+  }
+  std::string_view rest = WithoutBom(rawLine);
+  size_t pos = 0;
+  while (pos < rest.size() && line.Text.Length() < ShortText::MaxLength) {
+    char32_t ch = NextChar(rest, pos);
+    if (ch == '>' && line.Separator == std::string_view::npos) line.Separator = line.Text.Length();
+    line.Text.PushBack(OemOf(ch));
+  }
+  return line;
+}

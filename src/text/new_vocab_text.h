@@ -1,0 +1,56 @@
+// How the lines of ZVNUEVO.TXT are read. The file is Windows-1252, as Notepad
+// writes it, unless it is UTF-8, as editors on Linux write it: it begins with
+// a byte-order mark, or its text is valid UTF-8 and holds at least one
+// multi-byte sequence. The template line, which the program writes itself,
+// does not count for that test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text/short_text.h"
+
+// The format line of the template, in Windows-1252 (ó = 0xF3), as written.
+constexpr std::string_view NewVocabTemplateLine = "Palabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N";
+static_assert(NewVocabTemplateLine.size() == 50);
+
+// The most raw bytes of one line that ConvertNewVocabLine looks at: 255
+// characters of up to four bytes, after a byte-order mark.
+constexpr size_t NewVocabLineBytes = 3 + 4 * ShortText::MaxLength;
+
+// A running test of whether bytes are UTF-8, fed in pieces of any size.
+struct Utf8Check {
+  bool Valid = true;
+  bool MultiByte = false;
+  uint8_t Need = 0;  // continuation bytes still to come
+  uint8_t Low = 0x80, High = 0xBF;  // the range of the next one
+};
+void FeedUtf8Check(Utf8Check& check, std::string_view bytes);
+// True when everything fed was valid UTF-8, with no sequence left open, and
+// held at least one multi-byte sequence.
+bool HoldsUtf8(const Utf8Check& check);
+
+// What the import learns of the file while it reads it line by line.
+struct NewVocabScan {
+  bool First = true;
+  bool Bom = false;
+  Utf8Check Text;
+};
+// Feeds one line as read, without its line end.
+void ScanNewVocabLine(NewVocabScan& scan, std::string_view rawLine);
+bool ReadAsUtf8(const NewVocabScan& scan);
+
+// The template line in Windows-1252 or in UTF-8 (after a byte-order mark),
+// byte for byte.
+bool IsTemplateLine(std::string_view rawLine);
+
+// One line in code page 850: of its first 255 characters, each as AnsiToOem
+// would have it (Windows-1252) or by OemOf (UTF-8; malformed bytes are "?"),
+// with the 0-based position of its first ">" as read, before any conversion
+// (npos when it has none).
+struct NewVocabLine {
+  ShortText Text;
+  size_t Separator = std::string_view::npos;
+};
+NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8);
