@@ -8,6 +8,8 @@ import os
 import re
 import shlex
 import shutil
+import signal
+import stat
 import subprocess
 import tempfile
 import time
@@ -20,6 +22,51 @@ ZORVA_BIN = os.environ.get("ZORVA_BIN") or os.path.join(
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 ESC = "\x1b"
+
+
+def record(line, hits):
+    """One 257-byte vocabulary record: length byte, 255 text bytes, hits."""
+    return bytes([len(line)]) + line + bytes(255 - len(line)) + bytes([hits])
+
+
+def records_of(data):
+    """(text, hits) of every whole record; a fragment at the end is left out."""
+    return [(data[k + 1:k + 1 + data[k]], data[k + 256]) for k in range(0, len(data) - 256, 257)]
+
+
+def snapshot(folder):
+    """Every name in a folder with its kind, contents (or link target) and
+    modification time, and the folder's own modification time: equal
+    snapshots mean nothing was written, made, removed or renamed there."""
+    names = {}
+    for name in sorted(os.listdir(folder)):
+        p = os.path.join(folder, name)
+        st = os.lstat(p)
+        if stat.S_ISLNK(st.st_mode):
+            content = "link:" + os.readlink(p)
+        elif stat.S_ISREG(st.st_mode):
+            with open(p, "rb") as f:
+                content = f.read()
+        else:
+            content = "kind:%o" % stat.S_IFMT(st.st_mode)
+        names[name] = (content, st.st_mtime_ns, stat.S_IMODE(st.st_mode))
+    return names, os.stat(folder).st_mtime_ns
+
+
+def unprivileged_prefix():
+    """A command prefix that runs a program as user nobody when we are root
+    (root ignores permission bits), "" when we are not root, None when
+    neither can be had."""
+    if os.geteuid() != 0:
+        return ""
+    for prefix in (["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"],
+                   ["runuser", "-u", "nobody", "--"]):
+        if shutil.which(prefix[0]) is None:
+            continue
+        r = subprocess.run(prefix + ["/usr/bin/id", "-u"], capture_output=True, text=True)
+        if r.returncode == 0 and r.stdout.strip() == "65534":
+            return shlex.join(prefix)
+    return None
 
 
 class Cell:
@@ -204,13 +251,23 @@ class Session:
     def wait_for(self, predicate, timeout=10.0, what="condition"):
         deadline = time.time() + timeout
         last = None
+        ended = False
         while time.time() < deadline:
+            # Read before the capture: a screen taken after the end is final.
+            ended = self.ended()
             rows = self.capture()
             last = rows
             if predicate(rows):
                 return self._settled(rows, predicate)
+            if ended:
+                break
             time.sleep(0.05)
         screen = "\n".join("".join(c.ch for c in r) for r in (last or []))
+        if ended:
+            with open(self.status_file) as f:
+                status = f.read().strip()
+            raise AssertionError("the program ended (status %s, standard error %r) before %s; screen:\n%s" % (
+                status, self.stderr(), what, screen))
         raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen))
 
     def _settled(self, rows, predicate, timeout=2.0):
@@ -226,6 +283,11 @@ class Session:
                 return again
             rows = again
         return rows
+
+    def wait_row(self, row1, text, timeout=10.0):
+        """Waits until a screen row, blanks at its ends aside, is exactly `text`."""
+        return self.wait_for(lambda rows: "".join(c.ch for c in rows[row1 - 1]).strip() == text,
+                             timeout, "row %d to read %r" % (row1, text))
 
     def wait_text(self, text, timeout=10.0):
         return self.wait_for(lambda rows: any(text in "".join(c.ch for c in r) for r in rows),
@@ -246,6 +308,22 @@ class Session:
         with open(self.stderr_file) as f:
             return f.read()
 
+    def ended(self):
+        try:
+            with open(self.status_file) as f:
+                return f.read().strip() != ""
+        except FileNotFoundError:
+            return False
+
+    def kill_program(self):
+        """SIGKILL for a program still running (one stuck where it must not be)."""
+        if self.ended():
+            return
+        try:
+            os.kill(self.pid(), signal.SIGKILL)
+        except (AssertionError, ProcessLookupError):
+            pass
+
 
 class E2ETestCase(unittest.TestCase):
     """A test with a fresh working directory and sessions closed afterwards."""
@@ -263,6 +341,15 @@ class E2ETestCase(unittest.TestCase):
 
     def start(self, **kw):
         s = Session(self.dir, **kw)
+        self.sessions.append(s)
+        return s
+
+    def start_plain(self, folder=None, env=None, **kw):
+        """A run in which no editor or browser can be found, so that commands
+        that would open one pass it over."""
+        full = {"PATH": "/nonexistent", "VISUAL": None, "EDITOR": None, "BROWSER": None}
+        full.update(env or {})
+        s = Session(folder or self.dir, env=full, **kw)
         self.sessions.append(s)
         return s
 
