@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -230,10 +231,11 @@ void RemoveFile(std::string_view name, bool durable = false);
 // Removes the temporary file `tempName` that a replacement of `target`
 // would use, wherever the target's links lead; nothing there is fine.
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);
-// Proves that a file can be made, written and renamed beside the file
-// `beside` leads to, using the two given names; 0 or the error. Nothing is
-// left behind.
-int ProbeDirectory(std::string_view beside, std::string_view tempName, std::string_view renamedName);
+// Proves that a file can be made, written and renamed beside each file the
+// names lead to (each folder once), using the two given names; 0 or the
+// first error. Nothing is left behind.
+int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
+                 std::string_view renamedName);
 
 // --- One program per vocabulary --------------------------------------------
 

@@ -94,10 +94,12 @@ void OpenVocabulary() {
   header.Line = HeaderText();
   header.Hits = 0;
   Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
-  // The run renames files beside ZORVA.DAT: a folder that lets files be
-  // written but not made or renamed is refused like a protected drive.
+  // The run replaces files by renaming new ones beside them: a folder that
+  // lets files be written but not made or renamed is refused like a
+  // protected drive, before anything is changed.
+  using namespace file_names;
   const bool folderWritable =
-      ProbeDirectory(file_names::Vocabulary, file_names::VocabularyTemp, file_names::DirectoryProbe) == 0;
+      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, VocabularyTemp, DirectoryProbe) == 0;
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.

@@ -15,15 +15,21 @@ from tmuxlib import E2ETestCase, ZORVA_BIN, record, snapshot, unprivileged_prefi
 BLUE, YELLOW = 1, 14
 NOTICE = "La unidad está protegida contra escritura - no es posible continuar"
 
-# Files in the folder before the run: name -> bytes.
+# Files in the folder before the run: name -> bytes; and files kept in a
+# writable folder elsewhere, each linked from the protected one.
 CASES = [
     ("a vocabulary with new lines to import", {
         "ZORVA.DAT": record(b"header", 0) + record(b"a > b", 2) + record(b"c > d", 14),
         "ZVNUEVO.TXT": b"x > y\r\n",
         "ZVCOPIA.TXT": b"\r\n",
         "ZVLEAME.TXT": b"\r\n",
-    }),
-    ("a first run", {}),
+    }, {}),
+    ("a first run", {}, {}),
+    ("the vocabulary linked into a writable folder", {
+        "ZVNUEVO.TXT": b"x > y\r\n",
+        "ZVCOPIA.TXT": b"\r\n",
+        "ZVLEAME.TXT": b"\r\n",
+    }, {"ZORVA.DAT": record(b"header", 0) + record(b"a > b", 2)}),
 ]
 
 
@@ -51,19 +57,29 @@ class ProtectedFolder(E2ETestCase):
         super().tearDown()
 
     def test_refused_over_the_title_screen_and_nothing_changes(self):
-        for what, files in CASES:
+        writable = tempfile.mkdtemp(prefix="zorva-e2e-rw-")
+        self.addCleanup(shutil.rmtree, writable, True)
+        os.chmod(writable, 0o777)
+        for what, files, linked in CASES:
             with self.subTest(what):
                 os.chmod(self.dir, 0o755)
-                for name in os.listdir(self.dir):
-                    os.remove(self.path(name))
-                for name, data in files.items():
-                    with open(self.path(name), "wb") as f:
-                        f.write(data)
-                    os.chmod(self.path(name), 0o644)
-                    if os.geteuid() == 0:
-                        os.chown(self.path(name), 65534, 65534)
+                for folder in (self.dir, writable):
+                    for name in os.listdir(folder):
+                        os.remove(os.path.join(folder, name))
+                for folder, content in ((self.dir, files), (writable, linked)):
+                    for name, data in content.items():
+                        path = os.path.join(folder, name)
+                        with open(path, "wb") as f:
+                            f.write(data)
+                        os.chmod(path, 0o644)
+                        if os.geteuid() == 0:
+                            os.chown(path, 65534, 65534)
+                for name in linked:
+                    os.symlink(os.path.join(writable, name), self.path(name))
                 os.chmod(self.dir, 0o555)
-                before = snapshot(self.dir)
+                # The writable folder's own time may change: the start proves
+                # it writable there before it finds the protected one.
+                before = (snapshot(self.dir), snapshot(writable)[0])
                 s = self.start_plain(shell_prefix=self.prefix, argv=[self.binary])
                 try:
                     rows = s.wait_text(NOTICE)
@@ -76,7 +92,7 @@ class ProtectedFolder(E2ETestCase):
                     s.kill_program()
                     s.close()
                     self.sessions.remove(s)
-                self.assertEqual(snapshot(self.dir), before)
+                self.assertEqual((snapshot(self.dir), snapshot(writable)[0]), before)
 
 
 if __name__ == "__main__":

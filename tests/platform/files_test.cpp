@@ -205,11 +205,12 @@ TEST_F(FilesTest, TrailingFragmentIsNeverReachedByALoop) {
   EXPECT_EQ(CodeOf([&] { Read(f, buf.data()); }), dos_error::ShortRead);
 }
 
-TEST_F(FilesTest, DirectoryProbeLeavesNothing) {
-  EXPECT_EQ(ProbeDirectory("ZORVA.DAT", "ZORVA.TMP", "ZORVA.$$$"), 0);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
-  EXPECT_FALSE(PathExists("ZORVA.$$$"));
-  EXPECT_EQ(ProbeDirectory("nowhere/ZORVA.DAT", "ZORVA.TMP", "ZORVA.$$$"), dos_error::FileNotFound);
+TEST_F(FilesTest, FolderProbeLeavesNothing) {
+  ASSERT_EQ(mkdir("other", 0755), 0);
+  ASSERT_EQ(symlink("other/x.txt", "X.TXT"), 0);
+  EXPECT_EQ(ProbeFolders({"ZORVA.DAT", "X.TXT"}, "ZORVA.TMP", "ZORVA.$$$"), 0);
+  for (const char* left : {"ZORVA.TMP", "ZORVA.$$$", "other/ZORVA.TMP", "other/ZORVA.$$$"}) EXPECT_FALSE(PathExists(left));
+  EXPECT_EQ(ProbeFolders({"ZORVA.DAT", "nowhere/ZORVA.DAT"}, "ZORVA.TMP", "ZORVA.$$$"), dos_error::FileNotFound);
 }
 
 // The lock is on the folder, so it holds while ZORVA.DAT is replaced, and a

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "platform/posix/os_calls.h"
 #include "platform/signals.h"
@@ -647,8 +648,9 @@ void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
   os::Unlink(temp.c_str());
 }
 
-int ProbeDirectory(std::string_view beside, std::string_view tempName, std::string_view renamedName) {
-  const std::string dir = DirOf(ResolveLinks(beside));
+namespace {
+
+int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
   const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
   FileHandle h;
   int err = CreateExclusive(temp, O_WRONLY, h);
@@ -661,6 +663,20 @@ int ProbeDirectory(std::string_view beside, std::string_view tempName, std::stri
   os::Unlink(temp.c_str());
   os::Unlink(renamed.c_str());
   return err;
+}
+
+}  // namespace
+
+int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
+                 std::string_view renamedName) {
+  std::vector<std::string> done;
+  for (std::string_view beside : besides) {
+    const std::string dir = DirOf(ResolveLinks(beside));
+    if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
+    done.push_back(dir);
+    if (int err = ProbeFolder(dir, tempName, renamedName); err != 0) return err;
+  }
+  return 0;
 }
 
 // --- One program per vocabulary --------------------------------------------------
