@@ -106,6 +106,10 @@ void Write(RecordFile& f, const void* record);
 // Write that reports its outcome instead of ending the program.
 int TryWrite(RecordFile& f, const void* record);
 void WriteRecords(RecordFile& f, const void* records, int32_t count);
+// The same at a given record, leaving the position as it is, so that
+// several threads may read and write one file at once.
+int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count);
+void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count);
 int32_t FileSize(RecordFile& f);  // whole records
 int64_t FileBytes(RecordFile& f);  // a fragment at the end included
 int32_t FilePos(RecordFile& f);
@@ -117,6 +121,10 @@ void Flush(RecordFile& f);
 FileIdentity IdentityOf(RecordFile& f);
 void Close(RecordFile& f);
 bool IsOpen(const RecordFile& f);
+// Closes a file on another thread. The last close of a file that has been
+// replaced frees its blocks on the disk, which takes long for a big one and
+// need not hold up the program.
+void CloseInBackground(FileHandle handle);
 // Reserves room on the disk for a file that is to reach `bytes` (and makes
 // it that long), so that it is written faster and a full disk shows at once
 // (101). A file system that cannot reserve is no error.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/file_names.h"
@@ -39,11 +40,16 @@ void PurgeLearned() {
         // Record 0 is the header whatever its count says.
         if (in[k].Hits < LearnedHits || at + k == 0) out[count++] = in[k];
       }
-      if (count > 0) WriteRecords(kept.File(), out.data(), count);
+      if (count > 0) {
+        WriteRecords(kept.File(), out.data(), count);
+        // The disk starts on what is written while the rest is read.
+        StartWriteback(kept.File(), kept.File().Pos - count, count);
+      }
       at += got;
     }
-    Close(VocabFile);
     kept.Commit();
   }
+  // The old file goes when its last handle does.
+  CloseInBackground(std::move(VocabFile.Handle));
   OpenVocabulary();
 }

@@ -52,20 +52,6 @@ std::vector<int32_t> ShellOrder(std::vector<uint8_t>& hits) {
   return from;
 }
 
-// Puts the `count` records of `buf` in place: record r belongs at place[r].
-void PermuteInPlace(char* buf, uint16_t* place, int32_t count, size_t R) {
-  std::vector<char> spare(R);
-  for (int32_t r = 0; r < count; ++r) {
-    while (place[r] != r) {
-      const uint16_t d = place[r];
-      std::memcpy(spare.data(), buf + r * R, R);
-      std::memcpy(buf + r * R, buf + d * R, R);
-      std::memcpy(buf + d * R, spare.data(), R);
-      std::swap(place[r], place[d]);
-    }
-  }
-}
-
 // Writes the records of src's range, from `first` on, into dst at the same
 // place, in the order `from` gives (from[p]: offset of the record that goes
 // to offset p). `from` is used up.
@@ -115,14 +101,22 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
   }
   std::vector<int32_t>().swap(place);
 
-  // Second pass: each window put into its final order in memory.
-  std::vector<char> buf(static_cast<size_t>(window) * R);
+  // Second pass: each window read as it arrived and written in its final
+  // order, half a window at a time.
+  const int32_t half = (window + 1) / 2;
+  std::vector<char> in(static_cast<size_t>(window) * R), out(static_cast<size_t>(half) * R);
   for (int32_t w = 0; w < windows; ++w) {
     const int32_t at = w * window;
     const int32_t len = std::min(window, n - at);
-    ReadExactly(windows > 1 ? dst : src, first + at, buf.data(), len);
-    PermuteInPlace(buf.data(), &arrival[at], len, R);
-    WriteAt(dst, first + at, buf.data(), len);
+    ReadExactly(windows > 1 ? dst : src, first + at, in.data(), len);
+    for (int32_t lo = 0; lo < len; lo += half) {
+      const int32_t hi = std::min(len, lo + half);
+      for (int32_t k = 0; k < len; ++k) {
+        const int32_t p = arrival[at + k];
+        if (p >= lo && p < hi) std::memcpy(&out[static_cast<size_t>(p - lo) * R], &in[static_cast<size_t>(k) * R], R);
+      }
+      WriteAt(dst, first + at + lo, out.data(), hi - lo);
+    }
     StartWriteback(dst, first + at, len);
   }
 }
@@ -180,6 +174,9 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
     CopyRest(F, tmp);
     ordered.Commit();
   }
+  // The old file goes when its last handle does.
+  FileHandle old = std::move(F.Handle);
   int err = TryReset(F);
   if (err != 0) RunError(err, "open " + F.Name);
+  CloseInBackground(std::move(old));
 }

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 Mode mode = Mode::Off;
 long target = 0;
-long calls = 0;
+std::atomic<long> calls = 0;  // the ordering's threads make calls too
 int injected = 0;
 bool fired = false;
 
@@ -160,8 +161,8 @@ void RecordFlush(int fd) {
 
 // Before each call: true when this call is to fail (errno is set then).
 bool Intercept() {
-  ++calls;
-  if (mode == Mode::Off || calls != target || fired) return false;
+  const long n = ++calls;
+  if (mode == Mode::Off || n != target) return false;
   fired = true;
   switch (mode) {
     case Mode::Fail: errno = injected; return true;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/os_calls.h"
@@ -267,13 +269,17 @@ void Read(RecordFile& f, void* record) {
   ++f.Pos;
 }
 
-int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
+int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count) {
   RequireOpen(f, "read");
   signals::Check();
   int err = 0;
-  ssize_t got = ReadUpTo(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, f.Pos), err);
+  ssize_t got = ReadUpTo(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, at), err);
   if (got < 0) RunError(err, PlaceOf("read", f.Name));
-  int32_t whole = static_cast<int32_t>(static_cast<size_t>(got) / f.RecSize);
+  return static_cast<int32_t>(static_cast<size_t>(got) / f.RecSize);
+}
+
+int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
+  int32_t whole = ReadRecordsAt(f, f.Pos, records, count);
   f.Pos += whole;
   return whole;
 }
@@ -291,11 +297,15 @@ void Write(RecordFile& f, const void* record) {
   if (err != 0) RunError(err, PlaceOf("write", f.Name));
 }
 
-void WriteRecords(RecordFile& f, const void* records, int32_t count) {
+void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count) {
   RequireOpen(f, "write");
   signals::Check();
-  int err = WriteAll(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, f.Pos));
+  int err = WriteAll(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, at));
   if (err != 0) RunError(err, PlaceOf("write", f.Name));
+}
+
+void WriteRecords(RecordFile& f, const void* records, int32_t count) {
+  WriteRecordsAt(f, f.Pos, records, count);
   f.Pos += count;
 }
 
@@ -338,6 +348,18 @@ void Close(RecordFile& f) {
   RequireOpen(f, "close");
   int err = f.Handle.Close();
   if (err != 0) RunError(err, PlaceOf("close", f.Name));
+}
+
+void CloseInBackground(FileHandle handle) {
+  if (!handle.IsOpen()) return;
+  const int fd = static_cast<int>(handle.Release());
+  // Nothing depends on this close: the file was replaced and its data
+  // flushed, so it is made outside os:: and its outcome is not looked at.
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: close here
+  }
 }
 
 void Reserve(RecordFile& f, int64_t bytes) {
