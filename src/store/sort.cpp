@@ -3,30 +3,27 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #include "frame/file_names.h"
 #include "store/vocab_file.h"
 
 // The passes run over the hit counts and record numbers in memory (5 bytes
-// a record); the records themselves are only ever streamed, in large blocks.
-// A file of a million entries is ordered in under 20 MB.
+// a record); the records themselves are only ever streamed, in large blocks,
+// through one workspace that every step shares: memory that is new to the
+// process costs far more the first time it is touched than after.
 
 namespace {
 
-constexpr int32_t BlockRecords = 4096;    // 1 MB: the unit of plain reads and copies
+constexpr int32_t BlockRecords = 4096;        // 1 MB: the unit of plain reads and copies
 constexpr int32_t MostWindowRecords = 65536;  // places within a window are 16-bit
 constexpr size_t HitsOffset = offsetof(VocabRecord, Hits);
 
 void ReadExactly(RecordFile& f, int32_t at, char* buf, int32_t count) {
-  Seek(f, at);
-  if (ReadRecords(f, buf, count) != count) RunError(dos_error::ShortRead, "read " + f.Name);
-}
-
-void WriteAt(RecordFile& f, int32_t at, const char* buf, int32_t count) {
-  Seek(f, at);
-  WriteRecords(f, buf, count);
+  if (ReadRecordsAt(f, at, buf, count) != count) RunError(dos_error::ShortRead, "read " + f.Name);
 }
 
 // The insertion passes, step for step, over the hit counts. Returns for each
@@ -52,44 +49,76 @@ std::vector<int32_t> ShellOrder(std::vector<uint8_t>& hits) {
   return from;
 }
 
+// Memory for the records on their way: not cleared, as every byte is
+// written before it is read.
+struct Workspace {
+  explicit Workspace(size_t bytes) : Bytes(bytes), Data(new char[bytes]) {}
+  size_t Bytes;
+  std::unique_ptr<char[]> Data;
+};
+
+struct Layout {
+  int32_t Window = 0;   // records put in order in memory at once
+  int32_t Windows = 0;  // of the range
+  int32_t BucketRecords = 0;
+  size_t Bytes = 0;     // of the workspace
+};
+
+Layout LayoutFor(int32_t n, size_t R) {
+  Layout l;
+  l.Window = static_cast<int32_t>(std::clamp<size_t>(SortMemoryLimits.WindowBytes / R, 1, MostWindowRecords));
+  l.Window = std::min(l.Window, n);
+  l.Windows = (n + l.Window - 1) / l.Window;
+  const size_t second = static_cast<size_t>(l.Window + (l.Window + 1) / 2) * R;  // a window and half a window
+  size_t first = 0;
+  if (l.Windows > 1) {
+    l.BucketRecords = static_cast<int32_t>(std::clamp<size_t>(
+        SortMemoryLimits.SpillBytes / R / static_cast<size_t>(l.Windows), 1, static_cast<size_t>(l.Window)));
+    first = static_cast<size_t>(BlockRecords + l.Windows * l.BucketRecords) * R;  // a block and the buckets
+  }
+  l.Bytes = std::max({first, second, static_cast<size_t>(BlockRecords) * R});
+  return l;
+}
+
 // Writes the records of src's range, from `first` on, into dst at the same
 // place, in the order `from` gives (from[p]: offset of the record that goes
 // to offset p). `from` is used up.
-void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<int32_t>& from,
-                   std::vector<char>& block) {
+//
+// A range longer than one window takes two passes: the first reads the range
+// in file order and sends each record to the window where it ends, packed
+// there in order of arrival; the second puts each window in order in memory
+// and tells the disk to start writing it.
+void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<int32_t>& from, const Layout& l,
+                   Workspace& work) {
   const size_t R = src.RecSize;
   const int32_t n = static_cast<int32_t>(from.size());
-  const int32_t window = std::min(n, std::clamp(SortMemoryLimits.WindowRecords, 1, MostWindowRecords));
-  const int32_t windows = (n + window - 1) / window;
+  const int32_t window = l.Window, windows = l.Windows;
 
-  std::vector<int32_t> place(from.size());
-  for (int32_t p = 0; p < n; ++p) place[from[p]] = p;
-  std::vector<int32_t>().swap(from);
   // For each window, in order of arrival there, the place each record has
   // within the window.
-  std::vector<uint16_t> arrival(place.size());
-
+  std::vector<uint16_t> arrival(from.size());
   if (windows > 1) {
-    // First pass: the range is read in file order and each record is sent
-    // to the window of the range where it ends, packed there in order of
-    // arrival.
-    const int32_t bucketRecords = static_cast<int32_t>(std::clamp<size_t>(
-        SortMemoryLimits.SpillBytes / R / static_cast<size_t>(windows), 1, static_cast<size_t>(window)));
-    std::vector<char> buckets(static_cast<size_t>(windows) * bucketRecords * R);
+    std::vector<int32_t> place(from.size());
+    for (int32_t p = 0; p < n; ++p) place[from[p]] = p;
+    std::vector<int32_t>().swap(from);
+    char* block = work.Data.get();
+    char* buckets = block + static_cast<size_t>(BlockRecords) * R;
+    const int32_t bucketRecords = l.BucketRecords;
     std::vector<int32_t> filled(windows, 0), flushed(windows, 0);
     auto flush = [&](int32_t w) {
-      WriteAt(dst, first + w * window + flushed[w], &buckets[static_cast<size_t>(w) * bucketRecords * R], filled[w]);
+      WriteRecordsAt(dst, first + w * window + flushed[w], buckets + static_cast<size_t>(w) * bucketRecords * R,
+                     filled[w]);
       flushed[w] += filled[w];
       filled[w] = 0;
     };
     for (int32_t done = 0; done < n;) {
       const int32_t k = std::min(BlockRecords, n - done);
-      ReadExactly(src, first + done, block.data(), k);
+      ReadExactly(src, first + done, block, k);
       for (int32_t r = 0; r < k; ++r) {
         const int32_t p = place[done + r];
         const int32_t w = p / window;
         arrival[w * window + flushed[w] + filled[w]] = static_cast<uint16_t>(p - w * window);
-        std::memcpy(&buckets[(static_cast<size_t>(w) * bucketRecords + filled[w]) * R], &block[r * R], R);
+        std::memcpy(buckets + (static_cast<size_t>(w) * bucketRecords + filled[w]) * R, block + r * R, R);
         if (++filled[w] == bucketRecords) flush(w);
       }
       done += k;
@@ -97,27 +126,39 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
     for (int32_t w = 0; w < windows; ++w)
       if (filled[w] > 0) flush(w);
   } else {
-    for (int32_t r = 0; r < n; ++r) arrival[r] = static_cast<uint16_t>(place[r]);
+    for (int32_t p = 0; p < n; ++p) arrival[from[p]] = static_cast<uint16_t>(p);
+    std::vector<int32_t>().swap(from);
   }
-  std::vector<int32_t>().swap(place);
 
   // Second pass: each window read as it arrived and written in its final
   // order, half a window at a time.
   const int32_t half = (window + 1) / 2;
-  std::vector<char> in(static_cast<size_t>(window) * R), out(static_cast<size_t>(half) * R);
+  char* in = work.Data.get();
+  char* out = in + static_cast<size_t>(window) * R;
   for (int32_t w = 0; w < windows; ++w) {
     const int32_t at = w * window;
     const int32_t len = std::min(window, n - at);
-    ReadExactly(windows > 1 ? dst : src, first + at, in.data(), len);
+    ReadExactly(windows > 1 ? dst : src, first + at, in, len);
     for (int32_t lo = 0; lo < len; lo += half) {
       const int32_t hi = std::min(len, lo + half);
       for (int32_t k = 0; k < len; ++k) {
         const int32_t p = arrival[at + k];
-        if (p >= lo && p < hi) std::memcpy(&out[static_cast<size_t>(p - lo) * R], &in[static_cast<size_t>(k) * R], R);
+        if (p >= lo && p < hi) std::memcpy(out + static_cast<size_t>(p - lo) * R, in + static_cast<size_t>(k) * R, R);
       }
-      WriteAt(dst, first + at + lo, out.data(), hi - lo);
+      WriteRecordsAt(dst, first + at + lo, out, hi - lo);
     }
     StartWriteback(dst, first + at, len);
+  }
+}
+
+// Records `from` .. `to` - 1 of src to the same places of dst, as they are.
+void CopyAsIs(RecordFile& src, RecordFile& dst, int32_t from, int32_t to, Workspace& work) {
+  const int32_t most = static_cast<int32_t>(work.Bytes / src.RecSize);
+  for (int32_t done = from; done < to;) {
+    const int32_t k = std::min(most, to - done);
+    ReadExactly(src, done, work.Data.get(), k);
+    WriteRecordsAt(dst, done, work.Data.get(), k);
+    done += k;
   }
 }
 
@@ -141,13 +182,14 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
   if (First < 0) RunError(dos_error::ShortRead, "seek " + F.Name);
   const int32_t n = Last - First + 1;
   const size_t R = F.RecSize;
-  std::vector<char> block(static_cast<size_t>(BlockRecords) * R);
+  const Layout layout = LayoutFor(n, R);
+  Workspace work(layout.Bytes);
 
   std::vector<uint8_t> hits(n);
   for (int32_t done = 0; done < n;) {
     const int32_t k = std::min(BlockRecords, n - done);
-    ReadExactly(F, First + done, block.data(), k);
-    for (int32_t r = 0; r < k; ++r) hits[done + r] = static_cast<uint8_t>(block[r * R + HitsOffset]);
+    ReadExactly(F, First + done, work.Data.get(), k);
+    for (int32_t r = 0; r < k; ++r) hits[done + r] = static_cast<uint8_t>(work.Data[r * R + HitsOffset]);
     done += k;
   }
   std::vector<int32_t> from = ShellOrder(hits);
@@ -161,13 +203,8 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
     Replacement ordered(F.Name, file_names::VocabularyTemp, R);
     RecordFile& tmp = ordered.File();
     Reserve(tmp, FileBytes(F));
-    for (int32_t done = 0; done < First;) {
-      const int32_t k = std::min(BlockRecords, First - done);
-      ReadExactly(F, done, block.data(), k);
-      WriteAt(tmp, done, block.data(), k);
-      done += k;
-    }
-    WritePermuted(F, tmp, First, from, block);
+    CopyAsIs(F, tmp, 0, First, work);
+    WritePermuted(F, tmp, First, from, layout, work);
     // Whatever follows the range, a fragment at the end included, stays as it is.
     Seek(F, Last + 1);
     Seek(tmp, Last + 1);

@@ -16,11 +16,11 @@
 void SortByHits(RecordFile& F, int32_t First, int32_t Last);
 
 // How much of a long range is held in memory at once. The defaults order a
-// million entries in under 20 MB; tests make them small so that short
+// million entries in under 24 MB; tests make them small so that short
 // ranges take the paths of long ones.
 struct SortMemory {
-  int32_t WindowRecords = 32768;  // put in order in memory at once; at most 65536
-  size_t SpillBytes = 8u << 20;   // buffers of the records on their way to their window
+  size_t WindowBytes = 4u << 20;   // put in order in memory at once
+  size_t SpillBytes = 8u << 20;    // buffers of the records on their way to their window
 };
 extern SortMemory SortMemoryLimits;
 

@@ -174,14 +174,15 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
   // windows, and spill buffers that fill up on the way.
   const SortMemory limits[] = {
       {},
-      {7, 1},
-      {16, 257 * 3},
-      {64, 257 * 40},
-      {100, 1 << 20},
+      {3 * 257, 1},
+      {7 * 257, 1},
+      {16 * 257, 257 * 3},
+      {64 * 257, 257 * 40},
+      {100 * 257, 1 << 20},
   };
   for (const SortMemory& limit : limits) {
     SortMemoryLimits = limit;
-    SCOPED_TRACE("window " + std::to_string(limit.WindowRecords) + ", spill " + std::to_string(limit.SpillBytes));
+    SCOPED_TRACE("window " + std::to_string(limit.WindowBytes) + ", spill " + std::to_string(limit.SpillBytes));
     for (int trial = 0; trial < 60; ++trial) {
       const int32_t records = 1 + static_cast<int32_t>(rng() % (trial < 40 ? 40 : 400));
       const int32_t first = 1 + static_cast<int32_t>(rng() % 4);
@@ -196,7 +197,7 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
   SortMemoryLimits = SortMemory{};
   check(12000, 7, 11990, Wide, true);
   check(9000, 1, 8999, NearlySorted, false);
-  SortMemoryLimits = SortMemory{1000, 64 << 10};
+  SortMemoryLimits = SortMemory{1000 * 257, 64 << 10};
   check(8200, 1, 8199, Uniform, false);
 }
 

@@ -383,7 +383,7 @@ void CopyRest(RecordFile& from, RecordFile& to) {
   RequireOpen(to, "write");
   const off_t in = OffsetOf(from, from.Pos), out = OffsetOf(to, to.Pos);
   off_t copied = 0;
-  std::string buf(1 << 20, '\0');
+  std::string buf(64 << 10, '\0');
   for (;;) {
     signals::Check();
     int err = 0;
