@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing Zorva need.
 # Skips what is already there; uses sudo when not root.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest tmux python3 locales)
+packages=(g++ cmake make pkg-config libncurses-dev ncurses-base libgtest-dev libgmock-dev googletest tmux procps python3 locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
