@@ -73,6 +73,14 @@ class Exits(E2ETestCase):
             self.assertEqual(s.exit_status(), 0)
             self.assertRestored(s)
             self.assertEqual(os.listdir(mnt), [])
+            # Any key ends the wait too, also one without a code of its own.
+            s = Session(mnt)
+            self.sessions.append(s)
+            s.wait_text(notice)
+            s.keys("F12")
+            self.assertEqual(s.exit_status(), 0)
+            self.assertRestored(s)
+            self.assertEqual(os.listdir(mnt), [])
         finally:
             for sess in self.sessions:
                 sess.close()
