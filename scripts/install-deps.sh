@@ -2,10 +2,11 @@
 # Installs the Debian packages that building, running and testing Zorva need.
 # Skips what is already there; uses sudo when not root.
 set -euo pipefail
-# Build and test tools; dpkg-dev makes the .deb's library dependencies,
+# Build and test tools; ncurses-base holds the terminal entries the tests
+# use, procps their pgrep, dpkg-dev makes the .deb's library dependencies,
 # groff-base lints the man page, binutils reads the binary's libraries.
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest tmux python3
-  dpkg-dev groff-base binutils gzip)
+packages=(g++ cmake make pkg-config libncurses-dev ncurses-base libgtest-dev libgmock-dev googletest tmux procps
+  python3 dpkg-dev groff-base binutils gzip)
 # The Windows console build: the cross compiler (posix threads) and 64-bit
 # wine to run its tests, without wine's desktop extras.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -34,6 +34,7 @@ ShortText BarLabels[BarLabelCount + 1] = {
 };
 
 bool BarLit = false;
+bool LabelShownLit[BarLabelCount + 1] = {};
 
 bool HitTest(MousePoint Where, Hotspot Spot, uint16_t& CellCol, uint16_t& CellRow) {
   const int pitchX = Spot.Width + Spot.GapX;
@@ -54,6 +55,7 @@ void DrawBarLabel(Hotspot Spot, uint8_t Index, bool Lit) {
   SetWindow(Spot.X, Spot.Y, static_cast<uint8_t>(Spot.X + Spot.Width), Spot.Y, Lit ? 2 : 1);
   uint8_t colour = (Index == 7 && !Lit) ? 3 : 15;
   WriteAt(1, 1, BarLabels[Index], colour);
+  if (Index <= BarLabelCount) LabelShownLit[Index] = Lit;
   mouse::Show();
   SetCursorShape(NormalCursorShape);
 }
@@ -73,6 +75,10 @@ void HoverStep(MousePoint Where) {
     if (!HitTest(Where, BarSpots[i], cellCol, cellRow)) continue;
     for (uint8_t n : Neighbours[i])
       if (n != 0) DrawBarLabel(BarSpots[n], n, false);
+    // A pointer that jumps (a terminal reports only the cell where it lands)
+    // may have left a lit label that is no neighbour: one label is lit at a time.
+    for (uint8_t j = 1; j <= BarLabelCount; ++j)
+      if (j != i && LabelShownLit[j]) DrawBarLabel(BarSpots[j], j, false);
     BarLit = true;
     DrawBarLabel(BarSpots[i], i, true);
     return;

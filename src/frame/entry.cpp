@@ -1,5 +1,6 @@
-// Process entry: brings the terminal up, runs the program, and on every way
-// out puts the terminal back before anything is printed.
+// Process entry: answers --help and --version, then brings the terminal up,
+// runs the program, and on every way out puts the terminal back before
+// anything is printed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,9 +9,13 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "frame/file_names.h"
 #include "frame/main.h"
+#include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -42,36 +47,90 @@ void RequireVocabularyToItself() {
   std::exit(1);
 }
 
+constexpr std::string_view Usage =
+    "Usage: zorva [--help | --version]\n"
+    "\n"
+    "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
+    "vocabulary, the ones you know least first, and you type the translation.\n"
+    "It keeps its files in the current directory: ZORVA.DAT (the vocabulary),\n"
+    "ZVNUEVO.TXT (new lines to import), ZVLISTA.TXT (what is still to learn),\n"
+    "ZVCOPIA.TXT (what you have learned) and ZVLEAME.TXT (the readme).\n"
+    "Its screen needs a terminal of 80x24 at least; its texts are in Spanish.\n"
+    "\n"
+    "Keys:\n"
+    "  Enter    check the answer\n"
+    "  F1       add new vocabulary: ZVNUEVO.TXT in the editor\n"
+    "  F2       import ZVNUEVO.TXT now and start a new round\n"
+    "  F4       write what is still to learn to ZVLISTA.TXT and show it\n"
+    "  F9       delete the entry asked\n"
+    "  Esc      quit\n"
+    "  Ctrl+L   repaint the screen\n"
+    "  Ctrl+Z   suspend (fg resumes); Ctrl+C ends Zorva\n"
+    "Every command is also a label at the foot of the screen to click; the web\n"
+    "address there opens in the browser.\n"
+    "\n"
+    "Environment:\n"
+    "  PATH             where NOTEPAD.EXE, EXPLORER.EXE and the editors are found\n"
+    "  VISUAL, EDITOR   the editor where there is no NOTEPAD.EXE (else nano or vi)\n"
+    "  BROWSER          the browser where there is no EXPLORER.EXE (else xdg-open)\n"
+    "  TERM             the terminal's type\n"
+    "  LC_ALL, LC_CTYPE, LANG   the terminal's character set\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "\n"
+    "The manual: man zorva\n";
+
+int Print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "zorva: cannot write to standard output.\n");
+    return 1;
+  }
+  return 0;
+}
+
+// --help and --version answer on standard output, without a terminal and
+// without touching any file; any other argument is ignored.
+std::optional<int> AnswerArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Print(Usage);
+    if (arg == "--version" || arg == "-V") return Print(std::string(ProgramTitle) + "\n");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   OccupyStandardDescriptors();
-  signals::Install();
-  RequireVocabularyToItself();
+  if (std::optional<int> answered = AnswerArguments(argc, argv)) return *answered;
   // A file-size limit must fail the write, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  crt::Init();
+  // Whatever ends the program, the terminal session has been ended by the
+  // time a handler runs, so that a report reaches a restored terminal.
   try {
+    signals::Install();
+    RequireVocabularyToItself();
+    crt::Session terminal;
     Main();
   } catch (const RuntimeError& e) {
-    crt::Shutdown();
     std::fprintf(stderr, "Runtime error %d at %s.\n", e.Code, e.Place.c_str());
     return e.Code;
   } catch (const ProgramExit& e) {
-    crt::Shutdown();
     return e.Code;
   } catch (const signals::Interrupted& e) {
-    crt::Shutdown();
     signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
-    crt::Shutdown();
     std::fprintf(stderr, "Runtime error 203 at heap.\n");
     return 203;
   } catch (const std::exception& e) {
-    crt::Shutdown();
     std::fprintf(stderr, "Runtime error 217 at %s.\n", e.what());
     return 217;
+  } catch (...) {
+    std::fprintf(stderr, "Runtime error 217 at unknown exception.\n");
+    return 217;
   }
-  crt::Shutdown();
   return 0;
 }

@@ -62,12 +62,31 @@ void WaitForInput();
 void Present();
 
 // Brings the console up and takes it down again; Shutdown is safe to call
-// more than once and on every way out.
+// more than once and on every way out, also while the terminal is handed to
+// a child. Init refuses a terminal that cannot show the screen, or the want
+// of one, with a line on standard error, by throwing ProgramExit (files.h).
 void Init();
 void Shutdown();
 
-// Hand the terminal to a child program and take it back.
+// Owns the console for as long as it lives: the one object that brings the
+// terminal up and, on every way out (a return, an exception of any type),
+// puts it back as it was found.
+class Session {
+ public:
+  Session() { Init(); }
+  ~Session() { Shutdown(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+// Hand the terminal to a child program and take it back. While handed over
+// the terminal is as the program found it; taking it back restores
+// everything the program had switched on (screen, keypad, mouse) and
+// repaints.
 void SuspendForChild();
 void ResumeAfterChild();
+// The terminal to give a child as its standard input and output, when the
+// program's own are not that terminal (it was opened apart); -1 otherwise.
+int ChildTerminal();
 
 }  // namespace crt

@@ -42,8 +42,12 @@ struct ChildEnvironment {
 
 // Runs argv[0] (a path) with the arguments argv[1..], the environment passed
 // on (with `changes` made), and waits until it ends. The terminal is handed
-// to the child for the time it runs. Returns the child's exit status,
-// 128 + the signal that ended it, or -1 when it could not be started.
+// to the child for the time it runs; the terminal's interrupt and quit keys
+// are the child's then. Returns the child's exit status, 128 + the signal
+// that ended it, or -1 when it could not be started. SIGTERM or SIGHUP while
+// the child runs is passed on to it; once the child has ended (or been
+// killed after a short grace), the program ends too: signals::Interrupted is
+// thrown, as it is when an ending signal was pending before the call.
 int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& changes = {});
 
 // True when the machine has the locale `name` and its character set is UTF-8.

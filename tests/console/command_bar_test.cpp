@@ -2,6 +2,7 @@
 #include "console/command_bar.h"
 
 #include <set>
+#include <vector>
 
 #include "console/screen.h"
 #include "console/settings.h"
@@ -186,28 +187,41 @@ TEST_F(CommandBarTest, DrawBarLabelLitAndPlainColoursWithCursorAndPointerHidden)
   }
 }
 
-TEST_F(CommandBarTest, HoverPutsOutTheNearestNeighboursOnRow20) {
-  const std::set<int> putOut[] = {{}, {2, 3}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {4, 5}, {}};
+TEST_F(CommandBarTest, HoverLeavesOnlyTheLabelUnderThePointerLit) {
   for (int i = 1; i <= BarLabelCount; ++i) {
     SCOPED_TRACE(testing::Message() << "pointer over label " << i);
     for (int j = 1; j <= BarLabelCount; ++j) DrawBarLabel(BarSpots[j], static_cast<uint8_t>(j), true);
     BarLit = false;
     HoverStep(Over(i));
     EXPECT_TRUE(BarLit);
-    std::set<int> expected;
-    for (int j = 1; j <= BarLabelCount; ++j)
-      if (!putOut[i].count(j)) expected.insert(j);
-    EXPECT_EQ(LitOnScreen(), expected);
+    EXPECT_EQ(LitOnScreen(), (std::set<int>{i}));
   }
 }
 
-TEST_F(CommandBarTest, PointerJumpingFromLabel1ToLabel5AndLeaving) {
+TEST_F(CommandBarTest, PointerJumpingBetweenLabelsLeavesOneLit) {
+  // A terminal reports only the cell where the pointer lands: from Esc
+  // straight to F1 and on to the web label, and from label 1 to label 5,
+  // which are no neighbours.
+  const std::vector<std::vector<int>> walks = {{6, 2, 7}, {1, 5}, {7, 3, 6, 7}, {4, 1, 7, 5}};
+  for (const auto& walk : walks) {
+    SCOPED_TRACE(testing::Message() << "walk from label " << walk.front());
+    HoverStep(Nowhere());
+    for (int label : walk) {
+      HoverStep(Over(label));
+      EXPECT_EQ(LitOnScreen(), (std::set<int>{label})) << "over label " << label;
+      EXPECT_EQ(scripted::Fg(BarSpots[label].X, BarSpots[label].Y), White);
+    }
+  }
+  // The web label put out is cyan again.
+  HoverStep(Over(7));
   HoverStep(Over(1));
-  EXPECT_EQ(LitOnScreen(), (std::set<int>{1}));
-  HoverStep(Over(5));
-  EXPECT_EQ(LitOnScreen(), (std::set<int>{1, 5}));  // label 1 is not a neighbour of 5
-  EXPECT_EQ(scripted::Fg(BarSpots[4].X, 20), White);
+  EXPECT_EQ(scripted::Fg(BarSpots[7].X, 23), Cyan);
+  EXPECT_EQ(scripted::Bg(BarSpots[7].X, 23), Blue);
+}
 
+TEST_F(CommandBarTest, PointerLeavingTheLabelsRedrawsTheBarOnce) {
+  HoverStep(Over(1));
+  HoverStep(Over(5));
   // Leaving the labels redraws the whole bar plain, once.
   const uint64_t before = crt::WriteCount();
   HoverStep(Nowhere());
@@ -225,15 +239,6 @@ TEST_F(CommandBarTest, PointerJumpingFromLabel1ToLabel5AndLeaving) {
   HoverStep(MousePoint{17, 19});  // the blanks between labels 1 and 2
   EXPECT_EQ(crt::WriteCount(), after);
   EXPECT_EQ(scripted::CursorShapeLog().size(), shapes);
-}
-
-TEST_F(CommandBarTest, Row20LabelLeavesALitLabel7Alone) {
-  HoverStep(Over(7));
-  EXPECT_EQ(LitOnScreen(), (std::set<int>{7}));
-  HoverStep(Over(3));
-  EXPECT_EQ(LitOnScreen(), (std::set<int>{3, 7}));
-  HoverStep(Over(6));
-  EXPECT_EQ(LitOnScreen(), (std::set<int>{3, 6, 7}));
 }
 
 TEST_F(CommandBarTest, MovingWithinALabelRedrawsItLitEachTime) {

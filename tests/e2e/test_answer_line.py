@@ -217,7 +217,7 @@ class AnswerLine(E2ETestCase):
                 rows = s.wait_for(lambda r: self.label_bg(r, 7) == {GREEN}, what="label 7 lit")
                 self.move(s, 5)
                 rows = s.wait_for(lambda r: self.label_bg(r, 5) == {GREEN}, what="label 5 lit")
-                self.assertEqual(self.label_bg(rows, 7), {GREEN}, "a row-20 label leaves label 7 alone")
+                self.assertEqual(self.label_bg(rows, 7), {BLUE}, "lighting a label puts out every other one")
                 self.move(s, (40, 5))
                 rows = s.wait_for(lambda r: all(self.label_bg(r, i) == {BLUE} for i in LABELS),
                                   what="the whole bar plain again")

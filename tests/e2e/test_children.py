@@ -2,13 +2,13 @@
 with the terminal handed over while the child runs."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import E2ETestCase  # noqa: E402
+from tmuxlib import E2ETestCase, wait_file  # noqa: E402
 
 BLUE, CYAN, LIGHT_GREEN, LIGHT_CYAN, WHITE = 1, 3, 10, 11, 15
 
@@ -43,14 +43,6 @@ class Children(E2ETestCase):
         # Only the test's own programs can be found; no stand-in editor.
         return {"PATH": self.bin, "REC_DIR": self.rec, "VISUAL": "", "EDITOR": ""}
 
-    def wait_file(self, path, timeout=10.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if os.path.exists(path):
-                return
-            time.sleep(0.05)
-        raise AssertionError("%s did not appear" % path)
-
     def assertWelcome(self, rows):
         self.assertText(rows, 35, 4, "Zorva 1.03", fg=LIGHT_CYAN, bg=BLUE)
         self.assertText(rows, 9, 12, "ATENCION", fg=CYAN, bg=BLUE)
@@ -77,7 +69,7 @@ class Children(E2ETestCase):
 
         s.keys("x")
         argv_file = os.path.join(self.rec, "argv.txt")
-        self.wait_file(argv_file)
+        wait_file(argv_file)
         with open(argv_file) as f:
             argv = f.read().splitlines()
         self.assertEqual(argv, [notepad, "ZVLEAME.TXT", os.path.realpath(self.dir)])
@@ -87,14 +79,20 @@ class Children(E2ETestCase):
         self.assertFalse(state["alternate"], "normal screen for the child")
         self.assertFalse(state["mouse"], "mouse reporting off for the child")
         self.assertTrue(state["cursor_visible"], "cursor shown for the child")
+        self.assertFalse(state["keypad"], "keypad mode off for the child")
         with open(os.path.join(self.rec, "stty.txt")) as f:
             modes = f.read().split()
         self.assertIn("icanon", modes)
         self.assertIn("echo", modes)
+        # The child finds the line settings the program found.
+        with open(s.stty_before) as f:
+            found = f.read().strip()
+        self.assertEqual(subprocess.run(["stty", "-g", "-F", s.display("#{pane_tty}")], capture_output=True,
+                                        text=True).stdout.strip(), found)
 
         open(os.path.join(self.rec, "release"), "w").close()
         for name in FILES:
-            self.wait_file(self.path(name))
+            wait_file(self.path(name))
         # The program has the terminal back: its screen, its mouse.
         s.wait_for(lambda rows: s.terminal_state()["alternate"] and s.terminal_state()["mouse"],
                    what="the terminal taken back")
@@ -112,7 +110,7 @@ class Children(E2ETestCase):
         self.assertWelcome(rows)
         s.keys("x")
         for name in FILES:
-            self.wait_file(self.path(name))
+            wait_file(self.path(name))
         s.wait_for(lambda rows: not any("ATENCION" in "".join(c.ch for c in r) for r in rows),
                    what="the welcome screen gone")
         s.keys("Escape")
@@ -155,7 +153,7 @@ class Children(E2ETestCase):
         os.chmod(notepad, 0o755)
         s = self.start(env=self.env())
         for name in FILES:
-            self.wait_file(self.path(name))
+            wait_file(self.path(name))
         rows = s.wait_for(lambda rows: any(c.ch != " " for r in rows for c in r), what="a screen")
         self.assertFalse(any("ATENCION" in "".join(c.ch for c in r) for r in rows))
         s.keys("Escape")

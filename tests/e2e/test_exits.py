@@ -13,12 +13,6 @@ BLUE, YELLOW = 1, 14
 
 
 class Exits(E2ETestCase):
-    def assertRestored(self, s):
-        state = s.terminal_state()
-        self.assertFalse(state["alternate"], "alternate screen left")
-        self.assertTrue(state["cursor_visible"], "cursor visible")
-        self.assertFalse(state["mouse"], "mouse reporting off")
-
     def test_write_failure_while_seeding_reports_runtime_error_101(self):
         # 4 KiB of file size: seeding the 5,397-byte file must fail, not kill us.
         s = self.start(shell_prefix="ulimit -f 4;")
@@ -32,10 +26,20 @@ class Exits(E2ETestCase):
         self.assertFalse(os.path.exists(self.path("ZORVA.DAT")))
         self.assertFalse(os.path.exists(self.path("ZORVA.TMP")))
 
+    def test_esc_restores_the_terminal(self):
+        open(self.path("ZVLEAME.TXT"), "wb").close()
+        s = self.start(env={"PATH": self.dir})
+        s.wait_text("Black ?")
+        s.keys("Escape")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertRestored(s)
+
     def test_signals_restore_the_terminal(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        # Ending signals end the program the orderly way; a crash signal at
+        # least restores the terminal before the process dies of it.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(signal=sig.name):
-                s = self.start()
+                s = self.start(shell_prefix="ulimit -c 0;")
                 s.wait_text("Zorva 1.03")
                 self.assertTrue(s.terminal_state()["alternate"])
                 os.kill(s.pid(), sig)
@@ -68,6 +72,14 @@ class Exits(E2ETestCase):
             time.sleep(0.3)
             self.assertFalse(os.path.exists(s.status_file))
             s.mouse_sgr(0, 11, 10, release=True)
+            self.assertEqual(s.exit_status(), 0)
+            self.assertRestored(s)
+            self.assertEqual(os.listdir(mnt), [])
+            # Any key ends the wait too, also one without a code of its own.
+            s = Session(mnt)
+            self.sessions.append(s)
+            s.wait_text(notice)
+            s.keys("F12")
             self.assertEqual(s.exit_status(), 0)
             self.assertRestored(s)
             self.assertEqual(os.listdir(mnt), [])

@@ -42,19 +42,40 @@ class TitleScreen(E2ETestCase):
         self.assertEqual((keys.fg, keys.bold), (7, True), "white is bold grey")
         self.assertEqual(keys.bg, BLUE)
 
-    def test_small_terminal_shows_what_fits_and_a_resize_repaints(self):
+    def test_small_terminal_is_told_so_and_a_resize_brings_the_screen_back_whole(self):
         open(self.path("ZVLEAME.TXT"), "wb").close()
-        s = self.start(cols=50, rows=15, env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
-        rows = s.wait_text("Black ?")
-        self.assertText(rows, 36, 2, "Zorva 1.03", fg=LIGHT_CYAN)
-        self.assertText(rows, 2, 11, "Black ?")
+        s = self.start(cols=60, rows=20, env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
+        rows = s.wait_text("Zorva necesita 80x24")
+        self.assertIn("Ventana demasiado pequeña", s.text())
+        self.assertIn("(ahora 60x20)", s.text())
+        self.assertNotIn("Black ?", s.text())
+        asked = self.read_bytes("ZORVA.DAT")
+        # Keys typed while the screen cannot be seen do nothing.
+        s.type("negro")
+        s.keys("Enter")
         s.tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
         rows = s.wait_text("zorva@example.org")
+        self.assertNotIn("Zorva necesita", s.text())
+        self.assertText(rows, 36, 2, "Zorva 1.03", fg=LIGHT_CYAN, bg=BLUE)
         self.assertText(rows, 33, 3, "Versión Gratuita", fg=CYAN, bg=BLUE)
+        self.assertText(rows, 2, 11, "Black ?", fg=14, bg=BLUE)
+        self.assertEqual(s.row_text(12, rows).strip(), "", "nothing typed")
         self.assertText(rows, 2, 20,
                         "ENTRAR=Siguiente  F1=Nuevo  F2=Reiniciar  F4=Imprimir  F9=Eliminar  ESC=Salida",
                         fg=WHITE, bg=BLUE)
-        s.type("negro")
+        self.assertEqual(self.read_bytes("ZORVA.DAT"), asked)
+        # Typed text survives a terminal that is too small for a while; 80x24
+        # is enough, without row 25.
+        s.type("neg")
+        s.wait_for(lambda rows: s.row_text(12, rows).startswith(" neg "), what="typed text")
+        s.tmux("resize-window", "-t", "0", "-x", "79", "-y", "24")
+        s.wait_text("(ahora 79x24)")
+        s.tmux("resize-window", "-t", "0", "-x", "80", "-y", "24")
+        rows = s.wait_text("zorva@example.org")
+        self.assertText(rows, 2, 11, "Black ?", fg=14, bg=BLUE)
+        self.assertText(rows, 2, 12, "neg", fg=LIGHT_CYAN, bg=BLUE)
+        self.assertText(rows, 33, 23, "zorva.example.org", fg=CYAN, bg=BLUE)
+        s.type("ro")
         s.keys("Enter")
         rows = s.wait_text("Blue ?")
         self.assertText(rows, 2, 9, "Black > Negro", fg=10)

@@ -149,14 +149,21 @@ def parse_capture(text, cols=80):
 class Session:
     """One program run in its own tmux server."""
 
-    def __init__(self, workdir, term="xterm-256color", env=None, cols=80, rows=25, argv=None, shell_prefix=""):
-        """env: extra variables for the program; a value of None unsets one."""
+    def __init__(self, workdir, term="xterm-256color", env=None, cols=80, rows=25, argv=None, shell_prefix="",
+                 redirect="", interactive=False):
+        """env: extra variables for the program; a value of None unsets one.
+        redirect: redirections of the program's standard input or output
+        (such as "</dev/null"). interactive: the program is started from an
+        interactive shell with job control, where Ctrl+Z and fg work."""
         self.workdir = workdir
         self.socket = "zorva-e2e-%d-%d" % (os.getpid(), id(self))
         # Kept outside the working directory, which tests list and may mount read-only.
         self.private = tempfile.mkdtemp(prefix="zorva-e2e-session-")
         self.status_file = os.path.join(self.private, "exit-status")
         self.stderr_file = os.path.join(self.private, "stderr")
+        # The terminal's line settings before the program started and after it ended.
+        self.stty_before = os.path.join(self.private, "stty-before")
+        self.stty_after = os.path.join(self.private, "stty-after")
         cmd = shlex.join(argv or [ZORVA_BIN])
         full_env = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
         if env:
@@ -165,13 +172,31 @@ class Session:
         # the program alone (a test's PATH must not hide the shell's tools).
         unset = " ".join("-u %s" % k for k, v in full_env.items() if v is None)
         assigns = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in full_env.items() if v is not None)
-        inner = "%s /usr/bin/env %s %s %s 2>%s; echo $? > %s; exec /bin/sleep 600" % (
-            shell_prefix, unset, assigns, cmd, shlex.quote(self.stderr_file), shlex.quote(self.status_file))
+        run = "%s /usr/bin/env %s %s %s %s 2>%s" % (shell_prefix, unset, assigns, cmd, redirect,
+                                                     shlex.quote(self.stderr_file))
+        # The status is written last, so that whoever sees it sees the rest too.
+        record = "stty -g > %s; echo $s > %s" % (shlex.quote(self.stty_after), shlex.quote(self.status_file))
+        before = "stty -g > %s" % shlex.quote(self.stty_before)
         self.term = term
-        self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir,
-                  "bash", "--norc", "--noprofile", "-c", inner)
+        if interactive:
+            # The program is a job of an interactive shell, as typed at its
+            # prompt; the shell records how it ended at the next prompt that
+            # finds no job stopped.
+            shell = ["/usr/bin/env", "PS1=$ ", "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"]
+            on_prompt = 's=$?; if [ -z "$(jobs -sp)" ]; then %s; PROMPT_COMMAND=; fi' % record
+            typed = "%s; PROMPT_COMMAND=%s; %s" % (before, shlex.quote(on_prompt), run)
+        else:
+            # The shell outlives a Ctrl+C or Ctrl+\ meant for the program (a
+            # trapped signal is the default again in the program).
+            shell = ["bash", "--norc", "--noprofile", "-c",
+                     "trap true INT QUIT; %s; %s; s=$?; %s; exec /bin/sleep 600" % (before, run, record)]
+        self.tmux("new-session", "-d", "-x", str(cols), "-y", str(rows), "-c", workdir, *shell)
         # Keep the pane's size fixed whatever clients attach.
         self.tmux("set-option", "-g", "window-size", "manual")
+        if interactive:
+            self.wait_for(lambda rows: any(r[0].ch == "$" for r in rows), what="the prompt")
+            self.type(typed)
+            self.keys("Enter")
 
     def tmux(self, *args, check=True):
         r = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -202,11 +227,23 @@ class Session:
         raise AssertionError("program process not found")
 
     def terminal_state(self):
-        """What the terminal was left in: alternate screen, cursor, mouse modes."""
-        fmt = "#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_all_flag} #{mouse_button_flag} #{mouse_standard_flag}"
-        a, c, any_, all_, btn, std = self.display(fmt).split()
+        """What the terminal was left in: alternate screen, cursor, mouse and keypad modes."""
+        fmt = ("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_all_flag} #{mouse_button_flag} "
+               "#{mouse_standard_flag} #{keypad_flag} #{keypad_cursor_flag}")
+        a, c, any_, all_, btn, std, kp, kpc = self.display(fmt).split()
         return {"alternate": a == "1", "cursor_visible": c == "1",
-                "mouse": "1" in (any_, all_, btn, std)}
+                "mouse": "1" in (any_, all_, btn, std), "keypad": "1" in (kp, kpc)}
+
+    def line_settings(self):
+        """The pane terminal's line settings now, as stty -a lists them."""
+        tty = self.display("#{pane_tty}")
+        r = subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True, check=True)
+        return r.stdout.split()
+
+    def stty_around(self):
+        """The line settings (stty -g) before the program started and after it ended."""
+        with open(self.stty_before) as f, open(self.stty_after) as g:
+            return f.read().strip(), g.read().strip()
 
     # --- input -------------------------------------------------------------
     def keys(self, *names):
@@ -325,6 +362,19 @@ class Session:
             pass
 
 
+def wait_until(predicate, what, timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def wait_file(path, timeout=10.0):
+    wait_until(lambda: os.path.exists(path), "%s to appear" % path, timeout)
+
+
 class E2ETestCase(unittest.TestCase):
     """A test with a fresh working directory and sessions closed afterwards."""
 
@@ -359,6 +409,16 @@ class E2ETestCase(unittest.TestCase):
     def read_bytes(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
+
+    def assertRestored(self, s):
+        """The program ended with the terminal as it found it."""
+        state = s.terminal_state()
+        self.assertFalse(state["alternate"], "alternate screen left")
+        self.assertTrue(state["cursor_visible"], "cursor hidden")
+        self.assertFalse(state["mouse"], "mouse reporting left on")
+        self.assertFalse(state["keypad"], "keypad mode left on")
+        before, after = s.stty_around()
+        self.assertEqual(after, before, "line settings as found")
 
     def assertText(self, rows, col1, row1, text, fg=None, bg=None):
         got = "".join(c.ch for c in rows[row1 - 1][col1 - 1:col1 - 1 + len(text)])

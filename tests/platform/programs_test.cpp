@@ -1,12 +1,16 @@
 #include "platform/programs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/scripted/scripted.h"
+#include "platform/signals.h"
 #include "support/fixture.h"
 
 namespace {
@@ -113,6 +117,70 @@ TEST_F(ProgramsTest, InterruptKeysDuringTheChildDoNotReachTheProgram) {
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, old.sa_handler);  // put back afterwards
+}
+
+// What the program (a death-test child here) makes of an ending signal that
+// arrives while a child runs: 0 when RunChild passed it on, reaped the child
+// (which left `heard` in heard.txt) and then ended the program by that very
+// signal.
+int EndingSignalDuringAChild(const char* script, int sig, const std::string& heard) {
+  signals::Install();
+  try {
+    programs::RunChild({script});
+  } catch (const signals::Interrupted& e) {
+    int pid = std::atoi(ReadFileBytes("pid.txt").c_str());
+    bool gone = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (e.Signal != sig) return 3;
+    if (!gone) return 4;
+    if (ReadFileBytes("heard.txt") != heard) return 5;
+    return 0;
+  }
+  return 2;
+}
+
+TEST_F(ProgramsTest, EndingSignalWhileAChildRunsEndsTheChildThenTheProgram) {
+  // Each child sends the signal to the program itself, then waits half a
+  // minute and says so, unless something ended it first. (Short sleeps, so
+  // that a trap runs soon and nothing outlives the script.)
+  const std::string wait = "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\necho finished > heard.txt\n";
+  const std::string obliging =
+      "echo $$ > pid.txt\ntrap 'echo TERM > heard.txt; exit 0' TERM\ntrap 'echo HUP > heard.txt; exit 0' HUP\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    int sig;
+    std::string heard;
+  } cases[] = {
+      {"obliging", obliging + "kill -TERM $PPID\n" + wait, SIGTERM, "TERM\n"},
+      {"hungup", obliging + "kill -HUP $PPID\n" + wait, SIGHUP, "HUP\n"},
+      // Ignores what it is passed: killed after a short grace, so it never finishes.
+      {"stubborn", "echo $$ > pid.txt\ntrap '' TERM\nkill -TERM $PPID\n" + wait, SIGTERM, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink("heard.txt");
+    MakeScript(c.name, c.body);
+    const std::string path = std::string("./") + c.name;
+    EXPECT_EXIT(std::_Exit(EndingSignalDuringAChild(path.c_str(), c.sig, c.heard)), testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(ProgramsTest, ProgramAskedToEndStartsNoChild) {
+  MakeScript("child", "touch ran\n");
+  EXPECT_EXIT(
+      {
+        signals::Install();
+        ::raise(SIGTERM);
+        int code = 3;
+        try {
+          programs::RunChild({"./child"});
+        } catch (const signals::Interrupted& e) {
+          code = e.Signal == SIGTERM ? 0 : 1;
+        }
+        std::_Exit(code);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(PathExists("ran"));
 }
 
 }  // namespace

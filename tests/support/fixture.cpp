@@ -24,6 +24,7 @@ void ZorvaTest::SetUp() {
   scripted::Reset();
   // Program-wide state starts as the program starts.
   BarLit = false;
+  for (bool& lit : LabelShownLit) lit = false;
   if (IsOpen(VocabFile)) Close(VocabFile);
 }
 

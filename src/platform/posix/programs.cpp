@@ -1,15 +1,18 @@
 #include "platform/programs.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "platform/crt.h"
+#include "platform/signals.h"
 
 namespace programs {
 
@@ -66,23 +69,6 @@ std::vector<std::string> SplitWords(std::string_view command) {
 
 namespace {
 
-// While a child runs, Ctrl-C and Ctrl-\ at the terminal are the child's
-// business: the parent ignores them until the child has ended.
-struct ParentSignals {
-  struct sigaction oldInt {}, oldQuit {};
-  ParentSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInt);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit);
-  }
-  ~ParentSignals() {
-    ::sigaction(SIGINT, &oldInt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
-  }
-};
-
 std::string_view NameOf(std::string_view assignment) { return assignment.substr(0, assignment.find('=')); }
 
 // The program's environment with `changes` made, as NAME=value strings.
@@ -101,27 +87,116 @@ std::vector<std::string> ChildEnvironmentOf(const ChildEnvironment& changes) {
   return out;
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(char* const* args, char* const* envp, int reportFd) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  // Dispositions the program set to "ignore" would survive exec.
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(args[0], args, envp);
-  int err = errno;
-  ssize_t ignored = ::write(reportFd, &err, sizeof err);
-  (void)ignored;
-  ::_exit(127);
+void SetDisposition(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(sig, &sa, old);
+}
+
+void OnChildEnded(int) {}
+
+// For the time a child runs: Ctrl+C and Ctrl+\ at the terminal are the
+// child's business, so the program ignores them; the signals that end the
+// program, and the child's end, are blocked except while the program sleeps
+// in WaitFor, so that none slips in between a test and the sleep.
+struct ChildSignals {
+  struct sigaction oldInt {}, oldQuit {}, oldChld {};
+  sigset_t oldMask;
+  ChildSignals() {
+    SetDisposition(SIGINT, SIG_IGN, &oldInt);
+    SetDisposition(SIGQUIT, SIG_IGN, &oldQuit);
+    // Caught, not left to the default (ignore), so that its arrival wakes the sleep.
+    SetDisposition(SIGCHLD, OnChildEnded, &oldChld);
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : {SIGCHLD, SIGTERM, SIGHUP}) sigaddset(&block, sig);
+    ::sigprocmask(SIG_BLOCK, &block, &oldMask);
+  }
+  ~ChildSignals() {
+    ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    ::sigaction(SIGCHLD, &oldChld, nullptr);
+  }
+  ChildSignals(const ChildSignals&) = delete;
+  ChildSignals& operator=(const ChildSignals&) = delete;
+};
+
+// The attributes of one spawn, released whatever happens.
+struct SpawnSetup {
+  posix_spawnattr_t Attr;
+  posix_spawn_file_actions_t Actions;
+  bool Ready = false;
+  SpawnSetup(int terminal) {
+    if (posix_spawnattr_init(&Attr) != 0) return;
+    if (posix_spawn_file_actions_init(&Actions) != 0) {
+      posix_spawnattr_destroy(&Attr);
+      return;
+    }
+    Ready = true;
+    // Dispositions the program set to "ignore" would survive exec; caught
+    // ones are reset by exec itself. No signal stays blocked.
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP, SIGCHLD}) sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&Attr, &defaults);
+    posix_spawnattr_setsigmask(&Attr, &none);
+    posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Where the program's own standard input and output are not the
+    // terminal, the child is given the terminal in their place.
+    if (terminal >= 0) {
+      posix_spawn_file_actions_adddup2(&Actions, terminal, STDIN_FILENO);
+      posix_spawn_file_actions_adddup2(&Actions, terminal, STDOUT_FILENO);
+    }
+  }
+  ~SpawnSetup() {
+    if (!Ready) return;
+    posix_spawn_file_actions_destroy(&Actions);
+    posix_spawnattr_destroy(&Attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// How long a child that was passed an ending signal may take to end before
+// it is killed: an editor saves its work in that time.
+constexpr int EndGraceMs = 2000;
+constexpr int SleepStepMs = 100;
+
+// Waits until the child has ended and returns its wait status. SIGTERM or
+// SIGHUP for the program is passed on to the child, and a child still there
+// after the grace time is killed, so that none is left holding the terminal.
+int WaitFor(pid_t pid, const sigset_t& awake) {
+  bool passedOn = false, killed = false;
+  int waitedMs = 0;
+  for (;;) {
+    int status = 0;
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) return status;
+    if (w < 0 && errno != EINTR) return -1;
+    if (int sig = signals::Pending(); sig != 0 && !passedOn) {
+      ::kill(pid, sig);
+      passedOn = true;
+    }
+    if (passedOn && !killed && waitedMs >= EndGraceMs) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    // Sleeps with the blocked signals let in; any of them wakes it.
+    struct timespec step {0, SleepStepMs * 1000000L};
+    ::pselect(0, nullptr, nullptr, nullptr, passedOn ? &step : nullptr, &awake);
+    if (passedOn) waitedMs += SleepStepMs;
+  }
 }
 
 }  // namespace
 
 int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& changes) {
   if (argv.empty() || argv[0].empty()) return -1;
+  // A program asked to end starts nothing more.
+  signals::Check();
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -132,35 +207,27 @@ int RunChild(const std::vector<std::string>& argv, const ChildEnvironment& chang
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  // A failed exec is reported through this pipe; a successful one closes it.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
-
-  ParentSignals quiet;
-  crt::SuspendForChild();
-  pid_t pid = ::fork();
-  if (pid == 0) ExecChild(args.data(), envp.data(), report[1]);
-  ::close(report[1]);
-
   int result = -1;
-  if (pid > 0) {
-    int err = 0;
-    ssize_t n;
-    do {
-      n = ::read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    bool started = n == 0;
-    int status = 0;
-    pid_t w;
-    do {
-      w = ::waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
-    if (started && w == pid) {
-      if (WIFEXITED(status)) result = WEXITSTATUS(status);
-      else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+  {
+    ChildSignals quiet;
+    SpawnSetup setup(crt::ChildTerminal());
+    if (!setup.Ready) return -1;
+    crt::SuspendForChild();
+    pid_t pid = -1;
+    // posix_spawn reports a program that cannot be run as its result.
+    if (::posix_spawn(&pid, args[0], &setup.Actions, &setup.Attr, args.data(), envp.data()) == 0) {
+      int status = WaitFor(pid, quiet.oldMask);
+      if (status != -1) {
+        if (WIFEXITED(status))
+          result = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+          result = 128 + WTERMSIG(status);
+      }
     }
   }
-  ::close(report[0]);
+  // A signal that ended the child ends the program too, before the screen
+  // comes back; the terminal session restores the terminal on the way out.
+  signals::Check();
   crt::ResumeAfterChild();
   return result;
 }

@@ -115,6 +115,7 @@ void Init() { ResetConsole(); }
 void Shutdown() {}
 void SuspendForChild() { ++scripted::suspensions; }
 void ResumeAfterChild() {}
+int ChildTerminal() { return -1; }
 
 }  // namespace crt
 

@@ -1,19 +1,29 @@
 // The terminal back end: ncursesw paints the cell buffer and decodes keys and
 // mouse reports into the DOS codes the program reads.
+//
+// While the program holds the terminal, the terminal's interrupt, quit and
+// suspend characters act (their signals are the program's to serve at its
+// next wait) and flow control is off. Whenever it lets go of the terminal
+// (shutdown, Ctrl+Z, a child program, a crash), everything it switched on is
+// switched off again: normal screen, cursor shown in the terminal's own style,
+// mouse reporting and keypad mode off, line settings as found.
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <deque>
+#include <map>
 #include <string>
 
 #include "platform/bios_cursor.h"
@@ -21,36 +31,73 @@
 #include "platform/cp850.h"
 #include "platform/crt.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
+#include "platform/term/key_decode.h"
 
 namespace {
 
 constexpr uint16_t TerminalOwnShape = 0xFFFF;  // whatever the terminal showed at start
+constexpr uint16_t NoShape = 0xFFFE;           // nothing known: the next paint sets the shape
+constexpr int NeededCols = crt::ScreenCols, NeededRows = 24;  // row 25 of the screen is blank
 
-bool active = false;
+// Who has the terminal: nobody yet (or any more), the program, or, while a
+// child runs or Ctrl+Z has stopped the program, whoever the program let go to.
+enum class Hold { None, Program, Away };
+Hold hold = Hold::None;
+// The same for the crash handler, which may read only such a flag.
+volatile sig_atomic_t programHolds = 0;
+
+// The terminal when the standard descriptors are not it: /dev/tty, opened
+// apart, once for reading and once for writing.
+struct OwnTerminal {
+  FILE* In = nullptr;
+  FILE* Out = nullptr;
+  void Close() {
+    if (In != nullptr) std::fclose(In);
+    if (Out != nullptr) std::fclose(Out);
+    In = Out = nullptr;
+  }
+  ~OwnTerminal() { Close(); }
+};
+OwnTerminal own;
+int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
+
 SCREEN* screenHandle = nullptr;
+struct termios foundModes;
+bool haveFoundModes = false;
+
 std::deque<uint8_t> keyBuffer;
 std::deque<mouse::Event> mouseQueue;
+std::map<int, char> keypadCodes;  // ncurses key code -> the keypad character it stands for
 int lastMouseCol = -1, lastMouseRow = -1;
-bool mouseRunning = false;
+bool mouseDecoded = false;  // ncurses decodes this terminal's pointer reports
+bool mouseWanted = false;   // mouse::Start was called and not yet Stop
+bool mouseRunning = false;  // and the terminal reports the pointer now
 uint16_t cursorShape = TerminalOwnShape;
 uint16_t paintedShape = TerminalOwnShape;
+bool styleSent = false;  // a cursor style was set, so the terminal's own must come back
 bool fullRepaint = true;
+bool noticeShown = false;
 int pairMode = 0;  // 16: 16 colours; 8: 8 colours and bold; 0: no colour
 
-// Escape strings kept ready for the signal handler, which may only write().
-std::string exitSequence;
-struct termios shellModes;
-bool haveShellModes = false;
+// Written by the crash handler, which may only write().
+std::string leaveSequence;
+
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t continued = 0;
+struct sigaction startStop, startContinue;  // SIGTSTP and SIGCONT as the program found them
+bool stopHandled = false;
+
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction startFatal[sizeof FatalSignals / sizeof FatalSignals[0]];
 
 constexpr const char* MotionOn = "\033[?1003h";
 constexpr const char* MotionOff = "\033[?1003l";
 
 void RawWrite(const char* s, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(STDOUT_FILENO, s, n);
+    ssize_t w = ::write(outFd, s, n);
     if (w <= 0) return;
     s += w;
     n -= static_cast<size_t>(w);
@@ -64,10 +111,65 @@ std::string Cap(const char* name) {
   return s;
 }
 
+// DECSCUSR through the entry's Ss; style 0 is the terminal's own.
 std::string CursorStyle(int style) {
   const char* ss = tigetstr(const_cast<char*>("Ss"));
   if (ss == nullptr || ss == reinterpret_cast<char*>(-1)) return {};
   return tiparm(ss, style);
+}
+
+void OnStop(int) { stopRequested = 1; }
+void OnContinue(int) { continued = 1; }
+
+void OnFatal(int sig) {
+  if (programHolds) {
+    ssize_t ignored = ::write(outFd, leaveSequence.data(), leaveSequence.size());
+    (void)ignored;
+    if (haveFoundModes) ::tcsetattr(inFd, TCSANOW, &foundModes);
+  }
+  // The handler was reset to the default: the signal ends the process once
+  // this returns.
+  ::raise(sig);
+}
+
+void SetHandler(int sig, void (*handler)(int), int flags, struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  ::sigaction(sig, &sa, old);
+}
+
+void InstallHandlers() {
+  // A program started with Ctrl+Z ignored keeps it ignored.
+  ::sigaction(SIGTSTP, nullptr, &startStop);
+  stopHandled = startStop.sa_handler != SIG_IGN;
+  // No SA_RESTART: a blocking read returns and the wait serves the request.
+  if (stopHandled) {
+    SetHandler(SIGTSTP, OnStop, 0, nullptr);
+    SetHandler(SIGCONT, OnContinue, SA_RESTART, &startContinue);
+  }
+  for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i)
+    SetHandler(FatalSignals[i], OnFatal, SA_RESETHAND, &startFatal[i]);
+}
+
+void RestoreHandlers() {
+  if (stopHandled) {
+    ::sigaction(SIGTSTP, &startStop, nullptr);
+    ::sigaction(SIGCONT, &startContinue, nullptr);
+  }
+  for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i)
+    ::sigaction(FatalSignals[i], &startFatal[i], nullptr);
+}
+
+// While a child runs, Ctrl+Z stops the child and the program together, as
+// any job; fg continues both.
+void StopByDefault(bool yes) {
+  if (!stopHandled) return;
+  if (yes)
+    SetHandler(SIGTSTP, SIG_DFL, 0, nullptr);
+  else
+    SetHandler(SIGTSTP, OnStop, 0, nullptr);
 }
 
 // PC colour number to ANSI colour number.
@@ -104,23 +206,62 @@ void ApplyCursorShape() {
   if (cursorShape == paintedShape) return;
   if (cursorShape == TerminalOwnShape) {
     curs_set(1);
-    RawWrite(Cap("Se"));
+    if (styleSent) RawWrite(CursorStyle(0));
+    styleSent = false;
   } else if ((cursorShape >> 8) & 0x20) {
     curs_set(0);
   } else {
     curs_set(1);
     // Scan lines near the bottom of the cell read as an underline, others as a block.
     int start = (cursorShape >> 8) & 0x1F;
-    RawWrite(CursorStyle(start >= 4 ? 3 : 1));
+    std::string style = CursorStyle(start >= 4 ? 3 : 1);
+    RawWrite(style);
+    styleSent = styleSent || !style.empty();
   }
   paintedShape = cursorShape;
 }
 
+bool TooSmall() { return COLS < NeededCols || LINES < NeededRows; }
+
+// In place of a screen that would be cut off: what size is needed, centred.
+void PaintNotice() {
+  erase();
+  wchar_t now[40];
+  std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES);
+  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now};
+  int first = 0, count = 3;
+  if (LINES < 3) {
+    first = 1;  // the size needed matters most
+    count = 1;
+  }
+  int top = LINES > count ? (LINES - count) / 2 : 0;
+  attrset(A_BOLD);
+  for (int i = 0; i < count; ++i) {
+    const wchar_t* line = texts[first + i];
+    int len = static_cast<int>(std::wcslen(line));
+    int col = COLS > len ? (COLS - len) / 2 : 0;
+    mvaddnwstr(top + i, col, line, COLS - col);
+  }
+  attrset(A_NORMAL);
+  curs_set(0);
+  paintedShape = NoShape;
+  refresh();
+  noticeShown = true;
+}
+
 void Paint() {
-  if (!active) return;
+  if (hold != Hold::Program) return;
   if (fullRepaint) {
     clearok(curscr, TRUE);
     fullRepaint = false;
+  }
+  if (TooSmall()) {
+    PaintNotice();
+    return;
+  }
+  if (noticeShown) {
+    erase();  // the notice may reach past the 80x25 screen
+    noticeShown = false;
   }
   int rows = LINES < crt::ScreenRows ? LINES : crt::ScreenRows;
   int cols = COLS < crt::ScreenCols ? COLS : crt::ScreenCols;
@@ -142,15 +283,89 @@ void Paint() {
   ApplyCursorShape();
 }
 
+// Input that arrives while the screen cannot be shown is dropped: nothing
+// acts on a screen the learner cannot see.
 void PushKeys(const std::string& codes) {
+  if (TooSmall()) return;
   for (char c : codes) keyBuffer.push_back(static_cast<uint8_t>(c));
+}
+
+void MouseOn() {
+  if (!mouseDecoded || mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) {
+    mousemask(0, nullptr);
+    return;
+  }
+  mouseinterval(0);
+  // mousemask turns on clicks only; pointer motion is asked for here.
+  RawWrite(MotionOn);
+  mouseRunning = true;
+}
+
+void MouseOff() {
+  if (mouseRunning) RawWrite(MotionOff);
+  mousemask(0, nullptr);
+  mouseRunning = false;
+}
+
+// Lets go of the terminal: everything the program switched on goes off.
+void Leave() {
+  MouseOff();
+  def_prog_mode();
+  endwin();
+  RawWrite(Cap("rmkx"));
+  if (styleSent) RawWrite(CursorStyle(0));
+  styleSent = false;
+  RawWrite(Cap("cnorm"));
+  if (haveFoundModes) ::tcsetattr(inFd, TCSADRAIN, &foundModes);
+  paintedShape = TerminalOwnShape;
+  hold = Hold::Away;
+  programHolds = 0;
+}
+
+// Takes the terminal back as the program had it, and repaints it whole.
+void Enter() {
+  reset_prog_mode();
+  hold = Hold::Program;
+  programHolds = 1;
+  paintedShape = NoShape;
+  fullRepaint = true;
+  Paint();
+  if (mouseWanted) MouseOn();
+}
+
+// Ctrl+Z: the terminal as found while stopped; after fg, the screen again.
+void StopHere() {
+  stopRequested = 0;
+  if (hold != Hold::Program) return;
+  continued = 0;
+  Leave();
+  StopByDefault(true);
+  // A job continued already, while the terminal was being put back (a
+  // wrapper's shell may report the stop before this process has stopped),
+  // is not stopped again: nobody would continue it.
+  if (!continued) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(SIGTSTP);
+  }
+  StopByDefault(false);
+  Enter();
+}
+
+// Signals are served at every wait: an ending one unwinds the program, Ctrl+Z
+// stops it here.
+void ServeSignals() {
+  signals::Check();
+  if (stopRequested) StopHere();
 }
 
 void TakeMouse() {
   MEVENT me;
   while (getmouse(&me) == OK) {
     for (const auto& e : keys::FromMouse(me.bstate, me.x, me.y, lastMouseCol, lastMouseRow))
-      if (mouseRunning) mouseQueue.push_back(e);
+      if (mouseRunning && !TooSmall()) mouseQueue.push_back(e);
   }
 }
 
@@ -160,15 +375,28 @@ void TakeKeyCode(wint_t ch) {
   } else if (ch == KEY_RESIZE) {
     fullRepaint = true;
     Paint();
+  } else if (auto pad = keypadCodes.find(static_cast<int>(ch)); pad != keypadCodes.end()) {
+    PushKeys(std::string(1, pad->second));
   } else {
     PushKeys(keys::FromKeyCode(static_cast<int>(ch)));
   }
 }
 
+void TakeChar(wint_t ch) {
+  if (static_cast<char32_t>(ch) == keys::RepaintKey) {
+    fullRepaint = true;
+    Paint();
+    return;
+  }
+  PushKeys(keys::FromChar(static_cast<char32_t>(ch)));
+}
+
+const std::string OtherKey{'\0', static_cast<char>(keys::ScanOther)};
+
 // An Esc that ncurses returned as a character: either the Esc key or the
 // start of a sequence the terminfo entry does not know (Ctrl+Left under
 // screen, Alt with a letter), whose rest is already waiting. Such a sequence
-// is dropped whole, so that it never reads as Esc and quits.
+// is taken whole, so that it never reads as Esc and quits.
 void TakeEscape() {
   std::u32string after;
   for (;;) {
@@ -178,12 +406,13 @@ void TakeEscape() {
     wint_t ch;
     int r = get_wch(&ch);
     if (r == ERR) {
-      if (after.empty()) PushKeys(std::string(1, '\x1b'));
+      // The Esc alone, or a sequence cut short, such as Alt+[.
+      PushKeys(after.empty() ? std::string(1, '\x1b') : OtherKey);
       return;
     }
     if (r == KEY_CODE_YES) {
       // A key ncurses did know follows: the Esc stood alone, or ended a broken sequence.
-      if (after.empty()) PushKeys(std::string(1, '\x1b'));
+      PushKeys(after.empty() ? std::string(1, '\x1b') : OtherKey);
       TakeKeyCode(ch);
       return;
     }
@@ -193,25 +422,32 @@ void TakeEscape() {
         PushKeys(std::string(1, '\x1b'));
         unget_wch(static_cast<wchar_t>(ch));  // a second Esc is a key of its own
         return;
-      case keys::EscapeTail::Complete: return;
+      case keys::EscapeTail::Key: PushKeys(OtherKey); return;
+      case keys::EscapeTail::Report: return;
       case keys::EscapeTail::NeedMore: break;
     }
   }
 }
 
+bool HungUp() {
+  struct pollfd in {
+    inFd, POLLIN, 0
+  };
+  return ::poll(&in, 1, 0) >= 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 // Reads one input from the terminal, waiting for it when `wait`; false when
 // there was none.
 bool Pump(bool wait) {
-  if (!active) return false;
+  if (hold != Hold::Program) return false;
+  ServeSignals();
   timeout(wait ? -1 : 0);
   wint_t ch;
   int r = get_wch(&ch);
   if (r == ERR) {
-    signals::Check();
     // A blocking read only fails for a signal or a terminal that is gone.
-    struct pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (wait && ::poll(&in, 1, 0) >= 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)))
-      RunError(dos_error::HardwareFailure, "read keyboard");
+    ServeSignals();
+    if (wait && HungUp()) RunError(dos_error::HardwareFailure, "read keyboard");
     return false;
   }
   if (r == KEY_CODE_YES) {
@@ -219,7 +455,7 @@ bool Pump(bool wait) {
   } else if (ch == 27) {
     TakeEscape();
   } else {
-    PushKeys(keys::FromChar(static_cast<char32_t>(ch)));
+    TakeChar(ch);
   }
   return true;
 }
@@ -237,56 +473,152 @@ void EnsureUtf8Locale() {
   }
 }
 
+[[noreturn]] void Refuse(const char* message) {
+  std::fputs(message, stderr);
+  own.Close();
+  throw ProgramExit{1};
+}
+
+[[noreturn]] void RefuseTerminal() {
+  const char* term = std::getenv("TERM");
+  std::fprintf(stderr, "zorva: this terminal is not supported (TERM=%s).\n", term ? term : "");
+  own.Close();
+  throw ProgramExit{1};
+}
+
+// The standard input and output when both are the terminal; otherwise the
+// controlling terminal, as full-screen programs do.
+void OpenTerminal() {
+  own.Close();
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    inFd = STDIN_FILENO;
+    outFd = STDOUT_FILENO;
+    return;
+  }
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Refuse("zorva: needs a terminal.\n");
+  own.Out = ::fdopen(fd, "w");
+  if (own.Out == nullptr) {
+    ::close(fd);
+    Refuse("zorva: needs a terminal.\n");
+  }
+  int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (second >= 0) own.In = ::fdopen(second, "r");
+  if (own.In == nullptr) {
+    if (second >= 0) ::close(second);
+    Refuse("zorva: needs a terminal.\n");
+  }
+  inFd = ::fileno(own.In);
+  outFd = ::fileno(own.Out);
+}
+
+// A terminal that cannot place the cursor or clear the screen would show the
+// screen garbled: it is refused before anything is written to it.
+void CheckTerminal() {
+  int err = 0;
+  if (setupterm(nullptr, outFd, &err) != OK) RefuseTerminal();
+  bool usable = !Cap("cup").empty() && !Cap("clear").empty();
+  del_curterm(cur_term);
+  if (!usable) RefuseTerminal();
+}
+
+int FreeKeyCode() {
+  for (int code = KEY_MAX + 1; code < 0x7FFF; ++code) {
+    if (keypadCodes.count(code) != 0) continue;
+    char* bound = keybound(code, 0);
+    if (bound == nullptr) return code;
+    std::free(bound);
+  }
+  return 0;
+}
+
+void BindKeys() {
+  for (const auto& s : keys::ExtraSequences()) {
+    if (key_defined(s.Sequence) == 0) define_key(s.Sequence, s.KeyCode);
+  }
+  // The keypad's application-mode keys, whatever code the entry gives them
+  // (KEY_ENTER, KEY_A1, a code of its own) or none.
+  keypadCodes.clear();
+  for (const auto& k : keys::KeypadKeys()) {
+    int code = key_defined(k.Sequence);
+    if (code < 0) continue;
+    if (code == 0) {
+      code = FreeKeyCode();
+      if (code == 0 || define_key(k.Sequence, code) != OK) continue;
+    }
+    keypadCodes[code] = k.Char;
+  }
+}
+
+// What letting go of the terminal sends, ready for the crash handler.
+std::string LeaveSequence() {
+  std::string s;
+  if (mouseDecoded) s += std::string(MotionOff) + "\033[?1006l\033[?1002l\033[?1000l";
+  s += Cap("rmkx") + Cap("sgr0") + CursorStyle(0) + Cap("cnorm") + Cap("rmcup");
+  return s;
+}
+
 }  // namespace
 
 namespace crt {
 
 void Init() {
+  if (hold != Hold::None) return;
   ResetConsole();
   EnsureUtf8Locale();
-  haveShellModes = tcgetattr(STDIN_FILENO, &shellModes) == 0;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "zorva: needs a terminal.\n");
-    std::exit(1);
-  }
+  OpenTerminal();
+  haveFoundModes = ::tcgetattr(inFd, &foundModes) == 0;
+  CheckTerminal();
   set_escdelay(25);
-  screenHandle = newterm(nullptr, stdout, stdin);
+  // Before newterm, so that ncurses leaves Ctrl+Z to this back end.
+  InstallHandlers();
+  screenHandle = newterm(nullptr, own.Out ? own.Out : stdout, own.In ? own.In : stdin);
   if (screenHandle == nullptr) {
-    std::fprintf(stderr, "zorva: this terminal is not supported (TERM=%s).\n",
-                 std::getenv("TERM") ? std::getenv("TERM") : "");
-    std::exit(1);
+    RestoreHandlers();
+    RefuseTerminal();
   }
   set_term(screenHandle);
-  active = true;
-  raw();
+  hold = Hold::Program;
+  programHolds = 1;
+  // Characters, not lines; the interrupt, quit and suspend characters keep
+  // their meaning, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+O reach the program.
+  cbreak();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  for (const auto& s : keys::ExtraSequences()) {
-    if (key_defined(s.Sequence) == 0) define_key(s.Sequence, s.KeyCode);
+  struct termios t;
+  if (::tcgetattr(inFd, &t) == 0) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP);
+    t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    ::tcsetattr(inFd, TCSADRAIN, &t);
+    def_prog_mode();
   }
+  BindKeys();
   SetupColors();
-  // What any way out must send: mouse off, cursor style and visibility back,
-  // the normal screen back.
-  exitSequence = std::string(MotionOff) + "\033[?1006l\033[?1000l" + Cap("Se") + Cap("cnorm") + Cap("rmcup") +
-                 Cap("sgr0");
+  mouseDecoded = keys::PointerReportsDecoded(Cap("kmous"), termname());
+  leaveSequence = LeaveSequence();
   fullRepaint = true;
+  noticeShown = false;
+  paintedShape = TerminalOwnShape;
+  styleSent = false;
 }
 
 void Shutdown() {
-  if (!active) return;
-  RawWrite(MotionOff);
-  mousemask(0, nullptr);
-  mouseRunning = false;
-  if (paintedShape != TerminalOwnShape) RawWrite(Cap("Se"));
-  curs_set(1);
-  endwin();
-  active = false;
+  if (hold == Hold::None) return;
+  if (hold == Hold::Program) Leave();
+  RestoreHandlers();
   delscreen(screenHandle);
   screenHandle = nullptr;
+  hold = Hold::None;
+  programHolds = 0;
+  mouseWanted = false;
+  keyBuffer.clear();
+  mouseQueue.clear();
   std::fflush(stdout);
+  own.Close();
+  inFd = STDIN_FILENO;
+  outFd = STDOUT_FILENO;
 }
 
 bool KeyPressed() {
@@ -297,7 +629,7 @@ bool KeyPressed() {
 uint8_t ReadKey() {
   while (keyBuffer.empty()) {
     Paint();
-    if (!Pump(true) && !active) RunError(dos_error::FileNotOpen, "read keyboard");
+    if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
   uint8_t k = keyBuffer.front();
   keyBuffer.pop_front();
@@ -310,52 +642,42 @@ void WaitForInput() {
   if (!keyBuffer.empty() || !mouseQueue.empty()) return;
   Paint();
   while (keyBuffer.empty() && mouseQueue.empty()) {
-    if (!Pump(true)) {
-      if (!active) RunError(dos_error::FileNotOpen, "read keyboard");
-    }
+    if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
 }
 
 void Present() { Paint(); }
 
 void SuspendForChild() {
-  if (!active) return;
-  RawWrite(MotionOff);
-  mousemask(0, nullptr);
-  mouseRunning = false;
-  def_prog_mode();
-  endwin();
-  RawWrite(Cap("Se"));
-  paintedShape = TerminalOwnShape;
+  if (hold != Hold::Program) return;
+  Leave();
+  StopByDefault(true);
 }
 
 void ResumeAfterChild() {
-  if (!active) return;
-  reset_prog_mode();
-  fullRepaint = true;
+  if (hold != Hold::Away) return;
+  StopByDefault(false);
+  // A Ctrl+Z meanwhile stopped the child and the program together already.
+  stopRequested = 0;
   keyBuffer.clear();
   mouseQueue.clear();
-  Paint();
+  Enter();
 }
+
+int ChildTerminal() { return hold != Hold::None && own.Out != nullptr ? outFd : -1; }
 
 }  // namespace crt
 
 namespace mouse {
 
 void Start() {
-  if (!active) return;
-  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-  mouseinterval(0);
-  // mousemask turns on clicks only; pointer motion is asked for here.
-  RawWrite(MotionOn);
-  mouseRunning = true;
+  mouseWanted = true;
+  if (hold == Hold::Program && !mouseRunning) MouseOn();
 }
 
 void Stop() {
-  if (!active) return;
-  RawWrite(MotionOff);
-  mousemask(0, nullptr);
-  mouseRunning = false;
+  mouseWanted = false;
+  if (hold == Hold::Program) MouseOff();
   mouseQueue.clear();
 }
 
