@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/bios_cursor.h"
 #include "platform/clock.h"
@@ -362,9 +363,13 @@ void ServeSignals() {
 }
 
 void TakeMouse() {
+  // ncurses hands out the newest of its waiting reports first: they are
+  // taken in the order the terminal sent them.
+  std::vector<MEVENT> reports;
   MEVENT me;
-  while (getmouse(&me) == OK) {
-    for (const auto& e : keys::FromMouse(me.bstate, me.x, me.y, lastMouseCol, lastMouseRow))
+  while (getmouse(&me) == OK) reports.push_back(me);
+  for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
+    for (const auto& e : keys::FromMouse(it->bstate, it->x, it->y, lastMouseCol, lastMouseRow))
       if (mouseRunning && !TooSmall()) mouseQueue.push_back(e);
   }
 }
