@@ -110,6 +110,13 @@ class ImportJournal {
 // takes the name ZVNUEVO.TXT, which completes the import. Kill or power cut
 // at any moment: at the next start each line is in ZORVA.DAT once, or not
 // at all and still in ZVNUEVO.TXT (RecoverInterruptedImport).
+namespace {
+
+// ZVNUEVO.TXT after an import: two empty lines and the template line.
+std::string ResetText() { return "\r\n\r\n" + std::string(NewVocabTemplateLine) + "\r\n"; }
+
+}  // namespace
+
 void ImportNewVocabulary() {
   // Words a stand-in editor saved after its command had returned come in too.
   TakeBackEditorCopy(file_names::NewVocabulary);
@@ -154,7 +161,10 @@ void ImportNewVocabulary() {
     Close(in);
     // The entries are on the disk before the lines that made them are gone.
     if (journal.Written()) Flush(VocabFile);
-    reset.Commit();
+    // A file that holds the template and nothing else already is what the
+    // reset would make of it: it stays (the temporary goes with `reset`).
+    std::string now;
+    if (journal.Written() || !ReadWholeFile(file_names::NewVocabulary, now) || now != ResetText()) reset.Commit();
   } catch (...) {
     if (journal.Written() && !reset.Committed()) journal.RollBack();
     throw;
