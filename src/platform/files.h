@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -136,6 +137,37 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count);
 // the end included, to `to` at its position. Both positions then stand past
 // the whole records copied.
 void CopyRest(RecordFile& from, RecordFile& to);
+
+// A read-only view of records of an open file, mapped from the file's cache
+// rather than copied; unmapped when the value goes. Empty where the system
+// cannot map the file: the caller then reads the records instead. The
+// records in view are those of the file now, also as it is written to.
+class RecordView {
+ public:
+  RecordView() = default;
+  RecordView(void* base, size_t length, const char* data) : base_(base), length_(length), data_(data) {}
+  RecordView(RecordView&& other) noexcept;
+  RecordView& operator=(RecordView&& other) noexcept;
+  RecordView(const RecordView&) = delete;
+  RecordView& operator=(const RecordView&) = delete;
+  ~RecordView();
+  bool Empty() const { return data_ == nullptr; }
+  const char* Data() const { return data_; }  // the first record in view
+
+ private:
+  void* base_ = nullptr;
+  size_t length_ = 0;
+  const char* data_ = nullptr;
+};
+// Records first .. first + count - 1, which must be whole records of the file.
+RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count);
+// Hands records first .. first + count - 1 to `use` in file order, some at a
+// time: `use(records, offset of the first of them in the range, how many)`.
+// Straight from the file's cache where it can be viewed, else read; a range
+// that runs past the last whole record fails as a short read (100). The
+// position is left as it is.
+void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
+                    const std::function<void(const char*, int32_t, int32_t)>& use);
 
 // --- Text files -----------------------------------------------------------
 // Reading takes a line up to CR LF or a lone LF, keeps its first bytes and

@@ -1,6 +1,9 @@
 #include "store/purge.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,23 +33,25 @@ void PurgeLearned() {
 
   {
     Replacement kept(file_names::Vocabulary, file_names::VocabularyTemp, sizeof(VocabRecord));
-    std::vector<VocabRecord> in(BlockRecords), out(BlockRecords);
-    Seek(VocabFile, 0);
-    for (int32_t at = 0; at < n;) {
-      const int32_t got = ReadRecords(VocabFile, in.data(), std::min(BlockRecords, n - at));
-      if (got == 0) RunError(dos_error::ShortRead, std::string("read ") + file_names::Vocabulary);
-      int32_t count = 0;
+    constexpr size_t R = sizeof(VocabRecord);
+    std::unique_ptr<char[]> out(new char[BlockRecords * R]);
+    int32_t count = 0;
+    auto write = [&] {
+      WriteRecords(kept.File(), out.get(), count);
+      // The disk starts on what is written while the rest is read.
+      StartWriteback(kept.File(), kept.File().Pos - count, count);
+      count = 0;
+    };
+    ForEachRecords(VocabFile, 0, n, [&](const char* records, int32_t at, int32_t got) {
       for (int32_t k = 0; k < got; ++k) {
+        const char* record = records + static_cast<size_t>(k) * R;
         // Record 0 is the header whatever its count says.
-        if (in[k].Hits < LearnedHits || at + k == 0) out[count++] = in[k];
+        if (static_cast<uint8_t>(record[offsetof(VocabRecord, Hits)]) >= LearnedHits && at + k != 0) continue;
+        std::memcpy(out.get() + static_cast<size_t>(count) * R, record, R);
+        if (++count == BlockRecords) write();
       }
-      if (count > 0) {
-        WriteRecords(kept.File(), out.data(), count);
-        // The disk starts on what is written while the rest is read.
-        StartWriteback(kept.File(), kept.File().Pos - count, count);
-      }
-      at += got;
-    }
+    });
+    if (count > 0) write();
     kept.Commit();
   }
   // The old file goes when its last handle does.

@@ -12,9 +12,10 @@
 #include "store/vocab_file.h"
 
 // The passes run over the hit counts and record numbers in memory (5 bytes
-// a record); the records themselves are only ever streamed, in large blocks,
-// through one workspace that every step shares: memory that is new to the
-// process costs far more the first time it is touched than after.
+// a record); the records themselves are only ever streamed, in large parts,
+// from the file's cache through one workspace that every step shares:
+// memory that is new to the process costs far more the first time it is
+// touched than after.
 
 namespace {
 
@@ -69,12 +70,12 @@ Layout LayoutFor(int32_t n, size_t R) {
   l.Window = static_cast<int32_t>(std::clamp<size_t>(SortMemoryLimits.WindowBytes / R, 1, MostWindowRecords));
   l.Window = std::min(l.Window, n);
   l.Windows = (n + l.Window - 1) / l.Window;
-  const size_t second = static_cast<size_t>(l.Window + (l.Window + 1) / 2) * R;  // a window and half a window
+  const size_t second = static_cast<size_t>(l.Window) * R;  // a window
   size_t first = 0;
   if (l.Windows > 1) {
     l.BucketRecords = static_cast<int32_t>(std::clamp<size_t>(
         SortMemoryLimits.SpillBytes / R / static_cast<size_t>(l.Windows), 1, static_cast<size_t>(l.Window)));
-    first = static_cast<size_t>(BlockRecords + l.Windows * l.BucketRecords) * R;  // a block and the buckets
+    first = static_cast<size_t>(l.Windows * l.BucketRecords) * R;  // the buckets
   }
   l.Bytes = std::max({first, second, static_cast<size_t>(BlockRecords) * R});
   return l;
@@ -101,8 +102,7 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
     std::vector<int32_t> place(from.size());
     for (int32_t p = 0; p < n; ++p) place[from[p]] = p;
     std::vector<int32_t>().swap(from);
-    char* block = work.Data.get();
-    char* buckets = block + static_cast<size_t>(BlockRecords) * R;
+    char* buckets = work.Data.get();
     const int32_t bucketRecords = l.BucketRecords;
     std::vector<int32_t> filled(windows, 0), flushed(windows, 0);
     auto flush = [&](int32_t w) {
@@ -111,18 +111,15 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
       flushed[w] += filled[w];
       filled[w] = 0;
     };
-    for (int32_t done = 0; done < n;) {
-      const int32_t k = std::min(BlockRecords, n - done);
-      ReadExactly(src, first + done, block, k);
+    ForEachRecords(src, first, n, [&](const char* records, int32_t done, int32_t k) {
       for (int32_t r = 0; r < k; ++r) {
         const int32_t p = place[done + r];
         const int32_t w = p / window;
         arrival[w * window + flushed[w] + filled[w]] = static_cast<uint16_t>(p - w * window);
-        std::memcpy(buckets + (static_cast<size_t>(w) * bucketRecords + filled[w]) * R, block + r * R, R);
+        std::memcpy(buckets + (static_cast<size_t>(w) * bucketRecords + filled[w]) * R, records + r * R, R);
         if (++filled[w] == bucketRecords) flush(w);
       }
-      done += k;
-    }
+    });
     for (int32_t w = 0; w < windows; ++w)
       if (filled[w] > 0) flush(w);
   } else {
@@ -130,23 +127,25 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
     std::vector<int32_t>().swap(from);
   }
 
-  // Second pass: each window read as it arrived and written in its final
-  // order, half a window at a time.
-  const int32_t half = (window + 1) / 2;
-  char* in = work.Data.get();
-  char* out = in + static_cast<size_t>(window) * R;
+  // Second pass: each window, as it arrived, put in its final order and
+  // written back; the disk is told to start on it at once.
+  char* out = work.Data.get();
+  std::unique_ptr<char[]> copy;  // where a window cannot be viewed
+  RecordFile& from_ = windows > 1 ? dst : src;
   for (int32_t w = 0; w < windows; ++w) {
     const int32_t at = w * window;
     const int32_t len = std::min(window, n - at);
-    ReadExactly(windows > 1 ? dst : src, first + at, in, len);
-    for (int32_t lo = 0; lo < len; lo += half) {
-      const int32_t hi = std::min(len, lo + half);
-      for (int32_t k = 0; k < len; ++k) {
-        const int32_t p = arrival[at + k];
-        if (p >= lo && p < hi) std::memcpy(out + static_cast<size_t>(p - lo) * R, in + static_cast<size_t>(k) * R, R);
-      }
-      WriteRecordsAt(dst, first + at + lo, out, hi - lo);
+    RecordView view = ViewRecords(from_, first + at, len);
+    const char* in = view.Data();
+    if (view.Empty()) {
+      if (!copy) copy.reset(new char[static_cast<size_t>(window) * R]);
+      ReadExactly(from_, first + at, copy.get(), len);
+      in = copy.get();
     }
+    for (int32_t k = 0; k < len; ++k)
+      std::memcpy(out + static_cast<size_t>(arrival[at + k]) * R, in + static_cast<size_t>(k) * R, R);
+    // Everything of the window is read before any of it is written over.
+    WriteRecordsAt(dst, first + at, out, len);
     StartWriteback(dst, first + at, len);
   }
 }
@@ -186,12 +185,9 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
   Workspace work(layout.Bytes);
 
   std::vector<uint8_t> hits(n);
-  for (int32_t done = 0; done < n;) {
-    const int32_t k = std::min(BlockRecords, n - done);
-    ReadExactly(F, First + done, work.Data.get(), k);
-    for (int32_t r = 0; r < k; ++r) hits[done + r] = static_cast<uint8_t>(work.Data[r * R + HitsOffset]);
-    done += k;
-  }
+  ForEachRecords(F, First, n, [&](const char* records, int32_t done, int32_t k) {
+    for (int32_t r = 0; r < k; ++r) hits[done + r] = static_cast<uint8_t>(records[r * R + HitsOffset]);
+  });
   std::vector<int32_t> from = ShellOrder(hits);
   std::vector<uint8_t>().swap(hits);
   bool moved = false;

@@ -1,7 +1,7 @@
 #include "text/study_list.h"
 
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "external/launch.h"
 #include "frame/file_names.h"
@@ -10,12 +10,6 @@
 #include "store/vocab_file.h"
 #include "text/codepage.h"
 #include "text/learned_copy.h"
-
-namespace {
-
-constexpr int32_t BlockRecords = 4096;  // 1 MB of records per read
-
-}  // namespace
 
 // Replaced whole (see Replacement): kill or power cut leave the old list or
 // the new one. A read-only list or a directory of that name is refused as a
@@ -35,14 +29,13 @@ void WriteStudyList() {
     list.WriteLine("");
     list.WriteLine("");
 
-    std::vector<VocabRecord> block(BlockRecords);
-    Seek(VocabFile, 1);
-    for (;;) {
-      const int32_t got = ReadRecords(VocabFile, block.data(), BlockRecords);
-      if (got == 0) break;
-      for (int32_t k = 0; k < got; ++k)
-        if (block[k].Hits < LearnedHits) list.WriteLine(OemToAnsi(block[k].Line).View());
-    }
+    ForEachRecords(VocabFile, 1, FileSize(VocabFile) - 1, [&](const char* records, int32_t, int32_t got) {
+      VocabRecord rec;
+      for (int32_t k = 0; k < got; ++k) {
+        std::memcpy(&rec, records + static_cast<size_t>(k) * sizeof rec, sizeof rec);
+        if (rec.Hits < LearnedHits) list.WriteLine(OemToAnsi(rec.Line).View());
+      }
+    });
     list.Commit();
   }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -232,5 +233,11 @@ int StartWriteback(int fd, off_t at, off_t length) {
   return Intercept() ? -1 : ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);
 }
 int Flock(int fd, int operation) { return Intercept() ? -1 : ::flock(fd, operation); }
+void* MapForReading(int fd, size_t length, off_t at) {
+  if (Intercept()) return nullptr;
+  void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, at);
+  return p == MAP_FAILED ? nullptr : p;
+}
+void Unmap(void* base, size_t length) { ::munmap(base, length); }
 
 }  // namespace os

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/os_calls.h"
@@ -307,6 +309,61 @@ void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t coun
 void WriteRecords(RecordFile& f, const void* records, int32_t count) {
   WriteRecordsAt(f, f.Pos, records, count);
   f.Pos += count;
+}
+
+RecordView::RecordView(RecordView&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      data_(std::exchange(other.data_, nullptr)) {}
+
+RecordView& RecordView::operator=(RecordView&& other) noexcept {
+  if (this != &other) {
+    if (base_ != nullptr) os::Unmap(base_, length_);
+    base_ = std::exchange(other.base_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    data_ = std::exchange(other.data_, nullptr);
+  }
+  return *this;
+}
+
+RecordView::~RecordView() {
+  if (base_ != nullptr) os::Unmap(base_, length_);
+}
+
+RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
+  if (!f.Handle.IsOpen() || count <= 0 || first < 0) return {};
+  // Past the end a view would show zeros, or fault: those are read instead,
+  // which reports them.
+  if (int64_t{first} + count > FileSize(f)) return {};
+  static const off_t page = ::sysconf(_SC_PAGESIZE);
+  const off_t at = OffsetOf(f, first), start = at / page * page;
+  const size_t length = static_cast<size_t>(at - start) + static_cast<size_t>(count) * f.RecSize;
+  void* base = os::MapForReading(Fd(f.Handle), length, start);
+  if (base == nullptr) return {};
+  return RecordView(base, length, static_cast<const char*>(base) + (at - start));
+}
+
+void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
+                    const std::function<void(const char*, int32_t, int32_t)>& use) {
+  constexpr int32_t InView = 16384, InBlock = 1024;  // 4 MB of the file in view, 257 KB read
+  std::unique_ptr<char[]> block;
+  for (int32_t done = 0; done < count;) {
+    const int32_t k = std::min(InView, count - done);
+    RecordView view = ViewRecords(f, first + done, k);
+    signals::Check();
+    if (!view.Empty()) {
+      use(view.Data(), done, k);
+    } else {
+      if (!block) block.reset(new char[static_cast<size_t>(InBlock) * f.RecSize]);
+      for (int32_t at = done; at < done + k;) {
+        const int32_t m = std::min(InBlock, done + k - at);
+        if (ReadRecordsAt(f, first + at, block.get(), m) != m) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
+        use(block.get(), at, m);
+        at += m;
+      }
+    }
+    done += k;
+  }
 }
 
 int32_t FileSize(RecordFile& f) {

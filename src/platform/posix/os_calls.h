@@ -26,5 +26,8 @@ int Access(const char* path, int mode);
 int Fallocate(int fd, off_t length);
 int StartWriteback(int fd, off_t at, off_t length);
 int Flock(int fd, int operation);
+// A read-only shared mapping of a file; nullptr where there is none.
+void* MapForReading(int fd, size_t length, off_t at);
+void Unmap(void* base, size_t length);
 
 }  // namespace os
