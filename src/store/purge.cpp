@@ -1,12 +1,10 @@
 #include "store/purge.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "frame/file_names.h"
 #include "platform/files.h"
