@@ -242,8 +242,6 @@ class Replacement {
 
 // True when the name leads to a regular file (not a directory, FIFO, device).
 bool FileExists(std::string_view name);
-// True when anything at all is there under that name (a link, even a broken one).
-bool NameTaken(std::string_view name);
 FileIdentity IdentityOf(std::string_view name);
 // 0 when `name` is missing or leads to a regular file that may be rewritten;
 // otherwise the DOS error of the refusal (5 for a directory, a FIFO or

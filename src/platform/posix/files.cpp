@@ -629,12 +629,6 @@ bool FileExists(std::string_view name) {
   return os::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool NameTaken(std::string_view name) {
-  struct stat st;
-  const std::string path(name);
-  return os::Lstat(path.c_str(), &st) == 0;
-}
-
 FileIdentity IdentityOf(std::string_view name) {
   struct stat st;
   const std::string path(name);
