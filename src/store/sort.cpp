@@ -150,6 +150,37 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
   }
 }
 
+// The range in one pass: each part of the new order gathered from a view
+// of the whole range and written at once, the disk told to start on it.
+void GatherPermuted(const RecordView& all, RecordFile& dst, int32_t first, const std::vector<int32_t>& from,
+                    Workspace& work) {
+  const size_t R = dst.RecSize;
+  const int32_t n = static_cast<int32_t>(from.size());
+  const int32_t part = std::min<int32_t>(BlockRecords, static_cast<int32_t>(work.Bytes / R));
+  constexpr int32_t Ahead = 8;
+  // The disk is handed a few megabytes at a time: small requests write slower.
+  const int32_t batch = static_cast<int32_t>((4u << 20) / R);
+  char* out = work.Data.get();
+  int32_t started = 0;
+  for (int32_t at = 0; at < n;) {
+    const int32_t k = std::min(part, n - at);
+    for (int32_t p = 0; p < k; ++p) {
+      // The records come from all over the range: ask for the next ones early.
+      if (at + p + Ahead < n) {
+        const char* next = all.Data() + static_cast<size_t>(from[at + p + Ahead]) * R;
+        for (size_t line = 0; line < R; line += 64) __builtin_prefetch(next + line);
+      }
+      std::memcpy(out + static_cast<size_t>(p) * R, all.Data() + static_cast<size_t>(from[at + p]) * R, R);
+    }
+    WriteRecordsAt(dst, first + at, out, k);
+    at += k;
+    if (at - started >= batch || at == n) {
+      StartWriteback(dst, first + started, at - started);
+      started = at;
+    }
+  }
+}
+
 // Records `from` .. `to` - 1 of src to the same places of dst, as they are.
 void CopyAsIs(RecordFile& src, RecordFile& dst, int32_t from, int32_t to, Workspace& work) {
   const int32_t most = static_cast<int32_t>(work.Bytes / src.RecSize);
@@ -200,7 +231,12 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
     RecordFile& tmp = ordered.File();
     Reserve(tmp, FileBytes(F));
     CopyAsIs(F, tmp, 0, First, work);
-    WritePermuted(F, tmp, First, from, layout, work);
+    RecordView all;
+    if (static_cast<size_t>(n) * R <= SortMemoryLimits.ViewBytes) all = ViewRecords(F, First, n);
+    if (!all.Empty())
+      GatherPermuted(all, tmp, First, from, work);
+    else
+      WritePermuted(F, tmp, First, from, layout, work);
     // Whatever follows the range, a fragment at the end included, stays as it is.
     Seek(F, Last + 1);
     Seek(tmp, Last + 1);

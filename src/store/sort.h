@@ -21,6 +21,9 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last);
 struct SortMemory {
   size_t WindowBytes = 4u << 20;   // put in order in memory at once
   size_t SpillBytes = 8u << 20;    // buffers of the records on their way to their window
+  // A range up to this size is put in order in one pass, from a view of the
+  // whole of it in the file's cache, which the memory limit allows for it.
+  size_t ViewBytes = 26u << 20;
 };
 extern SortMemory SortMemoryLimits;
 

@@ -64,7 +64,7 @@ class StoreCrashSafety : public ZorvaTest {
   // range as it does for a very large vocabulary.
   void SetUp() override {
     ZorvaTest::SetUp();
-    SortMemoryLimits = SortMemory{2048 * 257, 256 << 10};
+    SortMemoryLimits = SortMemory{2048 * 257, 256 << 10, 0};
   }
   void TearDown() override {
     SortMemoryLimits = SortMemory{};

@@ -166,7 +166,7 @@ std::vector<Operation> Operations() {
       {"ordering through windows",
        [] { Vocabulary(40, false); KnownFiles(); },
        [] {
-         SortMemoryLimits = SortMemory{8 * 257, 4 * 257};
+         SortMemoryLimits = SortMemory{8 * 257, 4 * 257, 0};
          OpenVocabulary();
        },
        OpenAndSort,

@@ -172,13 +172,15 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
   };
   // With the memory limits made small, short ranges go through many
   // windows, and spill buffers that fill up on the way.
+  // (The default puts these short ranges in order from one view of them;
+  // the others go through windows.)
   const SortMemory limits[] = {
       {},
-      {3 * 257, 1},
-      {7 * 257, 1},
-      {16 * 257, 257 * 3},
-      {64 * 257, 257 * 40},
-      {100 * 257, 1 << 20},
+      {3 * 257, 1, 0},
+      {7 * 257, 1, 0},
+      {16 * 257, 257 * 3, 0},
+      {64 * 257, 257 * 40, 0},
+      {100 * 257, 1 << 20, 0},
   };
   for (const SortMemory& limit : limits) {
     SortMemoryLimits = limit;
@@ -197,7 +199,7 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
   SortMemoryLimits = SortMemory{};
   check(12000, 7, 11990, Wide, true);
   check(9000, 1, 8999, NearlySorted, false);
-  SortMemoryLimits = SortMemory{1000 * 257, 64 << 10};
+  SortMemoryLimits = SortMemory{1000 * 257, 64 << 10, 0};
   check(8200, 1, 8199, Uniform, false);
 }
 
