@@ -47,7 +47,7 @@ void PurgeLearned() {
       }
       at += got;
     }
-    kept.Commit();
+    kept.Commit(&VocabFile);
   }
   // The old file goes when its last handle does.
   CloseInBackground(std::move(VocabFile.Handle));
