@@ -1,8 +1,8 @@
 """zorva.exe itself under wine in tmux, as a learner at a Windows console
 uses it: a first run with NOTEPAD.EXE on PATH, answers, F4 and Esc, the files
 written byte for byte as the Linux build writes them for the same keys; a
-click on the command bar; Ctrl+C; a read-only vocabulary; a second program
-on the same vocabulary.
+click on the command bar; Ctrl+C; a read-only vocabulary; a run-time error;
+a second program on the same vocabulary.
 
 NOTEPAD.EXE is a copy of fake_program.exe, which appends "NAME [arg]" to
 calls.txt in its working directory; for the Linux build a shell script does
@@ -218,6 +218,16 @@ class WineZorva(E2ETestCase):
         s.keys("x")
         self.assertEqual(s.exit_status(timeout=30), 0)
         self.assertEqual(snapshot(self.dir)[0], before)
+
+    def test_a_run_time_error_is_reported_on_the_console_given_back(self):
+        # A folder in the readme's place: the first run cannot write it.
+        os.mkdir(self.path("ZVLEAME.TXT"))
+        s = self.start_win()
+        self.assertEqual(s.exit_status(timeout=FIRST_START), 5)
+        self.assertEqual(s.stderr().replace("\r\n", "\n"), "Runtime error 5 at rewrite ZVLEAME.TXT.\n")
+        rows = s.capture()
+        self.assertFalse(any("Zorva 1.03" in "".join(c.ch for c in r) for r in rows))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVLEAME.TXT"])
 
     def test_a_second_program_on_the_same_vocabulary_is_told_who_holds_it(self):
         self.seed()
