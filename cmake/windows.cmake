@@ -1,32 +1,42 @@
 # The Windows console build, cross-built with cmake/mingw-w64-x86_64.cmake:
-# the same logic sources, with the Windows back ends behind the platform
-# headers. Test programs run under wine (scripts/wine-run.sh), each build
-# with a wine prefix of its own.
+# zorva.exe from the same logic sources, with the Windows back ends behind
+# the platform headers. Test programs run under wine (scripts/wine-run.sh),
+# each build with a wine prefix of its own.
 
 configure_file(src/frame/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/frame/version.h @ONLY)
 
 file(GLOB ZORVA_LOGIC_SOURCES CONFIGURE_DEPENDS
   src/frame/*.cpp src/store/*.cpp src/drill/*.cpp src/console/*.cpp
   src/text/*.cpp src/external/*.cpp src/platform/*.cpp)
-list(REMOVE_ITEM ZORVA_LOGIC_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/frame/entry.cpp
-  # The terminal's key decoder, which reads ncurses codes; the console has its own.
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/keys.cpp)
+list(REMOVE_ITEM ZORVA_LOGIC_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/frame/entry.cpp)
 add_library(zorva_logic OBJECT ${ZORVA_LOGIC_SOURCES})
 target_include_directories(zorva_logic PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # The same objects as an archive, from which a program takes only the parts
-# it calls: the test programs need no files or child-program back end.
+# it calls: the console harness needs no files or child-program back end.
 add_library(zorva_logic_parts STATIC $<TARGET_OBJECTS:zorva_logic>)
 
-# Console records to DOS codes: pure, also built into the Linux tests.
-add_library(zorva_win_codes OBJECT src/platform/win/console_codes.cpp)
+# Pure code: console records to DOS codes, Windows errors to DOS numbers;
+# also built into the Linux tests.
+add_library(zorva_win_codes OBJECT src/platform/win/console_codes.cpp src/platform/win/dos_errors.cpp)
 target_include_directories(zorva_win_codes PUBLIC src)
 
 # The console back end: screen, keyboard, mouse, cursor shape, date.
-file(GLOB ZORVA_WIN_SOURCES CONFIGURE_DEPENDS src/platform/win/*.cpp)
-list(REMOVE_ITEM ZORVA_WIN_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/win/console_codes.cpp)
-add_library(zorva_win OBJECT ${ZORVA_WIN_SOURCES})
-target_include_directories(zorva_win PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
+add_library(zorva_win_console OBJECT src/platform/win/console.cpp src/platform/win/clock.cpp)
+target_include_directories(zorva_win_console PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
+# Files, child programs, the console's control events, the process.
+add_library(zorva_win_base OBJECT
+  src/platform/win/files.cpp src/platform/win/programs.cpp src/platform/win/signals.cpp
+  src/platform/win/process.cpp src/platform/win/wide.cpp)
+target_include_directories(zorva_win_base PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
+# The Win32 calls under the file layer; tests link their own, which can fail
+# the Nth call or end the process there.
+add_library(zorva_win_os OBJECT src/platform/win/os/os_calls.cpp)
+target_include_directories(zorva_win_os PUBLIC src)
+
+# The program, linked statically (the toolchain's -static): it runs alone.
+add_executable(zorva src/frame/entry.cpp)
+target_link_libraries(zorva PRIVATE zorva_logic zorva_win_base zorva_win_os zorva_win_console zorva_win_codes)
 
 set(ZORVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
@@ -38,27 +48,89 @@ if(BUILD_TESTING)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${ZORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-  # The unit tests that need neither files nor child programs, and those of
-  # the Windows back ends.
-  file(GLOB ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
-  add_executable(zorva_win_tests
-    ${ZORVA_WIN_TEST_SOURCES}
-    tests/platform/win_console_codes_test.cpp
-    tests/platform/cp850_test.cpp
-    tests/text/short_text_test.cpp
-    src/platform/win/clock.cpp)
-  target_include_directories(zorva_win_tests PRIVATE tests)
-  target_link_libraries(zorva_win_tests PRIVATE zorva_win_codes zorva_logic_parts gtest gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(zorva_win_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+  # The unit tests: every one of the Linux build's that is the same on both
+  # systems, through the scripted console and the Windows files and
+  # child-program back ends, and those of the Windows back ends (tests/win/).
+  file(GLOB_RECURSE ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win)/")
+  # Linux only, whole files:
+  list(REMOVE_ITEM ZORVA_WIN_TEST_SOURCES
+    # the POSIX system calls, made to fail or to stop the process (fork)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/faulty_os.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/files_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/injected_faults_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/crash_safety_test.cpp
+    # read-only mounts
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/vocab_file_mount_test.cpp
+    # shell scripts as children, POSIX signals, stand-in editors, locales and
+    # the UTF-8 copy (there is none on Windows)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/programs_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/external/launch_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/external/editor_copy_test.cpp
+    # ncurses key codes
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/term/key_decode_test.cpp
+    # the POSIX side of tests/support/os_helpers.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/os_helpers_posix.cpp)
+  # Linux only, single tests in the files above: symbolic links (wine makes
+  # none), POSIX permission bits beyond read-only, the stand-in editor and
+  # its UTF-8 copy.
+  set(ZORVA_LINUX_ONLY_TESTS
+    LearnedCopyFileTest.StaleTemporaryFileIsReplacedNotFollowed
+    StudyListTest.ListReplacesTheFileALinkNames
+    SortByHitsTest.StaleTemporaryLinkIsNotFollowed
+    PurgeLearnedTest.StaleTemporaryLinkIsNotFollowed
+    PurgeLearnedTest.ReplacedFileKeepsItsAccessRights
+    MainSequence.EscLeavesNoEditorsCopyBehind
+    ImportTest.WordsSavedIntoAStandInEditorsCopyComeInFirst)
+  list(JOIN ZORVA_LINUX_ONLY_TESTS ":" ZORVA_LINUX_ONLY_FILTER)
+
+  add_executable(zorva_win_tests ${ZORVA_WIN_TEST_SOURCES}
+    tests/win/os_helpers_win.cpp tests/win/faulty_win_os.cpp tests/win/self.cpp
+    tests/win/files_win_test.cpp tests/win/programs_win_test.cpp
+    src/platform/scripted/scripted.cpp)
+  target_include_directories(zorva_win_tests PRIVATE tests)
+  target_compile_definitions(zorva_win_tests PRIVATE ZORVA_TESTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  target_link_libraries(zorva_win_tests PRIVATE zorva_logic zorva_win_base zorva_win_codes gtest)
+  # The code page tests check against Python's codecs, which a program under
+  # wine cannot run: their table is made here, and found on wine's drive Z:,
+  # the root of this system.
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/codecs.txt
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py > ${CMAKE_BINARY_DIR}/codecs.txt
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py)
+  add_custom_target(zorva_codec_table DEPENDS ${CMAKE_BINARY_DIR}/codecs.txt)
+  add_dependencies(zorva_win_tests zorva_codec_table)
+  gtest_discover_tests(zorva_win_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-${ZORVA_LINUX_ONLY_FILTER}"
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "ZORVA_CODEC_TABLE=Z:${CMAKE_BINARY_DIR}/codecs.txt")
+
+  # The programs those tests start as children: a copy of this one stands in
+  # for NOTEPAD.EXE and EXPLORER.EXE and records its calls.
+  add_executable(fake_program tests/win/fake_program.cpp)
+  target_link_libraries(fake_program PRIVATE shell32)
+  add_dependencies(zorva_win_tests fake_program)
+
+  # The real date through the system clock.
+  add_executable(zorva_win_clock_tests tests/win/clock_test.cpp src/platform/win/clock.cpp)
+  target_include_directories(zorva_win_clock_tests PRIVATE src)
+  target_link_libraries(zorva_win_clock_tests PRIVATE gtest gtest_main)
+  gtest_discover_tests(zorva_win_clock_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+  # The program needs none of the compiler's own libraries beside it.
+  add_test(NAME win.zorva_runs_alone
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/check_imports.py $<TARGET_FILE:zorva>)
 
   # The console back end in a real console: wine's, drawn in tmux.
-  add_executable(console_harness tests/e2e/win/console_harness.cpp)
-  target_link_libraries(console_harness PRIVATE zorva_win zorva_win_codes zorva_logic_parts)
+  add_executable(console_harness tests/e2e/win/console_harness.cpp src/platform/win/signals.cpp)
+  target_link_libraries(console_harness PRIVATE zorva_win_console zorva_win_codes zorva_logic_parts)
   add_executable(console_inject tests/e2e/win/console_inject.cpp)
-  add_test(NAME e2e.wine_console COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/win/test_wine_console.py)
-  set_tests_properties(e2e.wine_console PROPERTIES
-    ENVIRONMENT "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:console_inject>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX}"
-    TIMEOUT 300)
+  set(ZORVA_WINE_E2E_ENV
+    "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:console_inject>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX};ZORVA_WIN_BIN=$<TARGET_FILE:zorva>;ZORVA_WIN_FAKE=$<TARGET_FILE:fake_program>")
+  file(GLOB ZORVA_WINE_E2E_TESTS CONFIGURE_DEPENDS tests/e2e/win/test_*.py)
+  foreach(script ${ZORVA_WINE_E2E_TESTS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME e2e.${name} COMMAND /usr/bin/python3 ${script})
+    set_tests_properties(e2e.${name} PROPERTIES ENVIRONMENT "${ZORVA_WINE_E2E_ENV}" TIMEOUT 300)
+  endforeach()
 endif()

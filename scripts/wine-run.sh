@@ -20,4 +20,9 @@ if [ ! -e "$prefix/.zorva-ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# Wine's server and its system processes outlive the program. Started by the
+# program they would keep its standard output and error open after its end,
+# and whoever waits for those (a test runner, a pipe) would wait for them: a
+# first command without either starts them, or finds them running.
+wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

@@ -3,6 +3,7 @@
 #include "external/utf8_bridge.h"
 #include "frame/file_names.h"
 #include "platform/files.h"
+#include "platform/programs.h"
 
 namespace {
 
@@ -73,8 +74,19 @@ void FinishEditorCopy(const EditorCopy& copy) {
   RemoveFile(copy.Name);
 }
 
-void TakeBackEditorCopy(std::string_view name) { TakeBack(name, false); }
+namespace {
+
+// Where no editor is given a copy, there is none to take back: one left by a
+// run on another system stays for that system.
+bool CopiesAreMade() { return programs::StandInPrograms().EditorsNeedUtf8Copy; }
+
+}  // namespace
+
+void TakeBackEditorCopy(std::string_view name) {
+  if (CopiesAreMade()) TakeBack(name, false);
+}
 
 void TakeBackEditorCopies() {
+  if (!CopiesAreMade()) return;
   for (const char* name : {file_names::NewVocabulary, file_names::StudyList, file_names::Readme}) TakeBack(name, true);
 }

@@ -4,7 +4,8 @@
 // CR LF. An editor command may return before the learner saves (a GUI
 // editor, one that forks into the background), so a copy may outlive its
 // command; it is taken back before every import, before an editor is given
-// the file again, and at the end of a run.
+// the file again, and at the end of a run. Where the system's editors need
+// no such copy (programs::StandIns), none is made or taken back.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 // Notepad and the browser as child programs. A program named NOTEPAD.EXE or
 // EXPLORER.EXE on PATH is the one run; where there is none, the user's own
-// tools stand in. Nothing here reports a child that cannot be found or started.
+// tools stand in, where the system has such (programs::StandInPrograms).
+// Nothing here reports a child that cannot be found or started.
 #include "external/launch.h"
 
 #include <optional>
@@ -37,23 +38,27 @@ bool RunFirst(const std::vector<Command>& found, const programs::ChildEnvironmen
 }
 
 std::vector<Command> EditorCommands() {
+  const programs::StandIns& tools = programs::StandInPrograms();
   std::vector<Command> list;
-  for (const char* var : {"VISUAL", "EDITOR"}) {
+  for (const std::string& var : tools.EditorVariables) {
     if (std::optional<std::string> v = programs::GetEnv(var)) {
       Command words = programs::SplitWords(*v);
       if (!words.empty()) list.push_back(words);
     }
   }
-  list.push_back({"nano"});
-  list.push_back({"vi"});
+  for (const std::string& editor : tools.Editors) list.push_back({editor});
   return list;
 }
 
-// BROWSER holds one command or several separated by ":", tried in turn; a
-// "%s" in a command stands for the address, which is otherwise appended.
+// The browser variable (BROWSER) holds one command or several separated by
+// ":", tried in turn; a "%s" in a command stands for the address, which is
+// otherwise appended.
 bool RunBrowser(const std::string& address) {
+  const programs::StandIns& tools = programs::StandInPrograms();
   std::vector<Command> commands;
-  if (std::optional<std::string> v = programs::GetEnv("BROWSER")) {
+  std::optional<std::string> v;
+  if (!tools.BrowserVariable.empty()) v = programs::GetEnv(tools.BrowserVariable);
+  if (v) {
     std::string_view rest = *v;
     for (;;) {
       size_t colon = rest.find(':');
@@ -73,7 +78,7 @@ bool RunBrowser(const std::string& address) {
       rest.remove_prefix(colon + 1);
     }
   }
-  commands.push_back({"xdg-open", address});
+  for (const std::string& browser : tools.Browsers) commands.push_back({browser, address});
   return RunFirst(Found(commands));
 }
 
@@ -94,11 +99,16 @@ programs::ChildEnvironment EditorLocale() {
   return {{std::string(all.empty() ? "LC_CTYPE" : "LC_ALL") + "=" + chosen}, {}};
 }
 
-// A stand-in editor gets a UTF-8 copy with LF line ends; what the learner
-// saves there comes back to the real file.
+// A stand-in editor that works in UTF-8 gets a UTF-8 copy with LF line
+// ends; what the learner saves there comes back to the real file.
 void EditWithStandIn(const std::string& name) {
   std::vector<Command> editors = Found(EditorCommands());
   if (editors.empty()) return;
+  if (!programs::StandInPrograms().EditorsNeedUtf8Copy) {
+    for (Command& c : editors) c.push_back(name);
+    RunFirst(editors);
+    return;
+  }
   std::optional<EditorCopy> copy = PrepareEditorCopy(name);
   if (!copy) return;
   for (Command& c : editors) c.push_back(copy->Name);

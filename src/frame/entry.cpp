@@ -1,10 +1,6 @@
 // Process entry: answers --help and --version, then brings the terminal up,
 // runs the program, and on every way out puts the terminal back before
 // anything is printed.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,22 +14,10 @@
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 
 namespace {
-
-// A closed standard descriptor would be handed to the first file opened,
-// and a report meant for the terminal would land in it.
-void OccupyStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1) continue;
-    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      ::dup2(null, fd);
-      ::close(null);
-    }
-  }
-}
 
 // A second program on the same vocabulary would lose the first one's
 // updates: it says so and touches nothing.
@@ -47,40 +31,45 @@ void RequireVocabularyToItself() {
   std::exit(1);
 }
 
-constexpr std::string_view Usage =
-    "Usage: zorva [--help | --version]\n"
-    "\n"
-    "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
-    "vocabulary, the ones you know least first, and you type the translation.\n"
-    "It keeps its files in the current directory: ZORVA.DAT (the vocabulary),\n"
-    "ZVNUEVO.TXT (new lines to import), ZVLISTA.TXT (what is still to learn),\n"
-    "ZVCOPIA.TXT (what you have learned) and ZVLEAME.TXT (the readme).\n"
-    "Its screen needs a terminal of 80x24 at least; its texts are in Spanish.\n"
-    "\n"
-    "Keys:\n"
-    "  Enter    check the answer\n"
-    "  F1       add new vocabulary: ZVNUEVO.TXT in the editor\n"
-    "  F2       import ZVNUEVO.TXT now and start a new round\n"
-    "  F4       write what is still to learn to ZVLISTA.TXT and show it\n"
-    "  F9       delete the entry asked\n"
-    "  Esc      quit\n"
-    "  Ctrl+L   repaint the screen\n"
-    "  Ctrl+Z   suspend (fg resumes); Ctrl+C ends Zorva\n"
-    "Every command is also a label at the foot of the screen to click; the web\n"
-    "address there opens in the browser.\n"
-    "\n"
-    "Environment:\n"
-    "  PATH             where NOTEPAD.EXE, EXPLORER.EXE and the editors are found\n"
-    "  VISUAL, EDITOR   the editor where there is no NOTEPAD.EXE (else nano or vi)\n"
-    "  BROWSER          the browser where there is no EXPLORER.EXE (else xdg-open)\n"
-    "  TERM             the terminal's type\n"
-    "  LC_ALL, LC_CTYPE, LANG   the terminal's character set\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help       show this help and exit\n"
-    "  -V, --version    show the version and exit\n"
-    "\n"
-    "The manual: man zorva\n";
+// The help, with what differs between systems from the platform.
+std::string Usage() {
+  const process::HelpLines& system = process::Help();
+  std::string text =
+      "Usage: zorva [--help | --version]\n"
+      "\n"
+      "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
+      "vocabulary, the ones you know least first, and you type the translation.\n"
+      "It keeps its files in the current directory: ZORVA.DAT (the vocabulary),\n"
+      "ZVNUEVO.TXT (new lines to import), ZVLISTA.TXT (what is still to learn),\n"
+      "ZVCOPIA.TXT (what you have learned) and ZVLEAME.TXT (the readme).\n";
+  text += system.Screen;
+  text +=
+      "\n"
+      "Keys:\n"
+      "  Enter    check the answer\n"
+      "  F1       add new vocabulary: ZVNUEVO.TXT in the editor\n"
+      "  F2       import ZVNUEVO.TXT now and start a new round\n"
+      "  F4       write what is still to learn to ZVLISTA.TXT and show it\n"
+      "  F9       delete the entry asked\n"
+      "  Esc      quit\n";
+  text += system.Keys;
+  text +=
+      "Every command is also a label at the foot of the screen to click; the web\n"
+      "address there opens in the browser.\n"
+      "\n"
+      "Environment:\n";
+  text += system.Environment;
+  text +=
+      "\n"
+      "Options:\n"
+      "  -h, --help       show this help and exit\n"
+      "  -V, --version    show the version and exit\n";
+  if (!system.Manual.empty()) {
+    text += "\n";
+    text += system.Manual;
+  }
+  return text;
+}
 
 int Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
@@ -95,7 +84,7 @@ int Print(std::string_view text) {
 std::optional<int> AnswerArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Print(Usage);
+    if (arg == "--help" || arg == "-h") return Print(Usage());
     if (arg == "--version" || arg == "-V") return Print(std::string(ProgramTitle) + "\n");
   }
   return std::nullopt;
@@ -104,10 +93,8 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  OccupyStandardDescriptors();
+  process::Prepare();
   if (std::optional<int> answered = AnswerArguments(argc, argv)) return *answered;
-  // A file-size limit must fail the write, not kill the process.
-  std::signal(SIGXFSZ, SIG_IGN);
   // Whatever ends the program, the terminal session has been ended by the
   // time a handler runs, so that a report reaches a restored terminal.
   try {

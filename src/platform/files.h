@@ -126,9 +126,9 @@ bool IsOpen(const RecordFile& f);
 // replaced frees its blocks on the disk, which takes long for a big one and
 // need not hold up the program.
 void CloseInBackground(FileHandle handle);
-// Reserves room on the disk for a file that is to reach `bytes` (and makes
-// it that long), so that it is written faster and a full disk shows at once
-// (101). A file system that cannot reserve is no error.
+// Reserves room on the disk for a file that is to reach `bytes` (on POSIX
+// also making it that long), so that it is written faster and a full disk
+// shows at once (101). A file system that cannot reserve is no error.
 void Reserve(RecordFile& f, int64_t bytes);
 // Starts writing `count` records from `record` on to the disk without waiting,
 // so that a later flush has less left to wait for. Only a hint.
@@ -200,11 +200,12 @@ void AppendLine(std::string_view name, std::string_view bytes);
 // The new contents go to a temporary file beside the file the name leads to
 // (a symbolic link is followed to its target, so that the link survives and
 // the target changes), created exclusively and never followed itself, with
-// the old file's access rights; at Commit it is flushed, renamed over that
-// target, and the directory is flushed. Kill or power cut at any moment: the
-// old file or the new one, never a mixture or none; at most a temporary file
-// beside it, which the next replacement removes. A replacement that is not
-// committed removes its temporary file, on every way out of an error.
+// the old file's access rights (on Windows its attributes); at Commit it is
+// flushed, renamed over that target, and the directory is flushed. Kill or
+// power cut at any moment: the old file or the new one, never a mixture or
+// none; at most a temporary file beside it, which the next replacement
+// removes. A replacement that is not committed removes its temporary file,
+// on every way out of an error.
 
 class Replacement {
  public:
@@ -223,7 +224,11 @@ class Replacement {
   // back; not to be mixed with Write in one replacement.
   RecordFile& File() { return temp_; }
   FileIdentity Identity();
-  void Commit();
+  // `replaced` is the target as this program holds it open, if it does.
+  // Where the system cannot rename over an open file (Windows), it is
+  // closed just before the rename; elsewhere it stays open. Either way the
+  // caller opens the target anew afterwards.
+  void Commit(RecordFile* replaced = nullptr);
   // True once the new file has taken the target's name, even if flushing
   // the directory afterwards failed.
   bool Committed() const { return committed_; }

@@ -50,7 +50,7 @@ void PurgeLearned() {
       }
     });
     if (count > 0) write();
-    kept.Commit();
+    kept.Commit(&VocabFile);
   }
   // The old file goes when its last handle does.
   CloseInBackground(std::move(VocabFile.Handle));

@@ -241,7 +241,7 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
     Seek(F, Last + 1);
     Seek(tmp, Last + 1);
     CopyRest(F, tmp);
-    ordered.Commit();
+    ordered.Commit(&F);
   }
   // The old file goes when its last handle does.
   FileHandle old = std::move(F.Handle);

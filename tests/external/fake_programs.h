@@ -2,15 +2,15 @@
 // a test puts there, each of which records its call in calls.txt.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/os_helpers.h"
 
 class FakeProgramsTest : public ZorvaTest {
  protected:
@@ -20,30 +20,27 @@ class FakeProgramsTest : public ZorvaTest {
     for (const char* v : {"PATH", "VISUAL", "EDITOR", "BROWSER", "LANG", "LC_ALL", "LC_CTYPE", "LOCPATH"}) {
       const char* now = std::getenv(v);
       saved_.push_back({v, now ? std::optional<std::string>(now) : std::nullopt});
-      unsetenv(v);
+      UnsetEnv(v);
     }
-    ASSERT_EQ(mkdir("bin", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("bin"));
     bin_ = dir_ + "/bin";
-    setenv("PATH", bin_.c_str(), 1);
+    SetEnv("PATH", bin_);
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value) SetEnv(name, *value);
+      else UnsetEnv(name);
     }
     ZorvaTest::TearDown();
   }
 
   // A program that appends its name and arguments, "NAME [arg] [arg]", as
-  // one line to calls.txt in its working directory; `extra` runs after that.
-  void Tool(const std::string& path, const std::string& extra = "") {
-    std::string tag = path.substr(path.rfind('/') + 1);
-    WriteFileBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n{ printf '%s' '" + tag +
-                             "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'; } >> calls.txt\n" +
-                             extra);
-    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
-  }
-  void Env(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+  // one line to calls.txt in its working directory; `extra` (shell commands,
+  // POSIX only) runs after that.
+  void Tool(const std::string& path, const std::string& extra = "") { MakeFakeProgram(path, extra); }
+  // The same, keeping a copy of the file it was given in shown.txt.
+  void ShowingTool(const std::string& path) { MakeShowingProgram(path); }
+  void Env(const char* name, const std::string& value) { SetEnv(name, value); }
   std::string Calls() { return ReadFileBytes("calls.txt"); }
 
   std::string bin_;

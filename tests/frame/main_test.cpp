@@ -1,15 +1,15 @@
 // The whole start-up and shutdown sequence through the scripted console.
 #include "frame/main.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "frame/cursor.h"
 #include "platform/scripted/scripted.h"
 #include "store/vocab_file.h"
 #include "support/fixture.h"
+#include "support/os_helpers.h"
 
 namespace {
 
@@ -36,18 +36,18 @@ TEST_F(MainSequence, FirstRunCreatesTheFourFilesInOrderBeforeTheFirstQuestion) {
 
   // Stopped by an import that cannot begin: the learned copy is there already.
   Close(VocabFile);
-  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT"}) unlink(name);
-  ASSERT_EQ(mkdir("ZVNUEVO.TMP", 0755), 0);
+  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT"}) std::remove(name);
+  ASSERT_TRUE(std::filesystem::create_directory("ZVNUEVO.TMP"));
   scripted::Reset();
   scripted::Keys("x");
   EXPECT_THROW(Main(), RuntimeError);
   EXPECT_TRUE(PathExists("ZVCOPIA.TXT"));
   EXPECT_FALSE(PathExists("ZVNUEVO.TXT"));
-  ASSERT_EQ(rmdir("ZVNUEVO.TMP"), 0);
+  ASSERT_TRUE(std::filesystem::remove("ZVNUEVO.TMP"));
 
   // A whole first run reaches the first question with all four files.
   Close(VocabFile);
-  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT"}) unlink(name);
+  for (const char* name : {"ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT"}) std::remove(name);
   scripted::Reset();
   scripted::Keys("x");
   try {
@@ -82,13 +82,12 @@ TEST_F(MainSequence, EscLeavesNoEditorsCopyBehind) {
   WriteVocabulary({{"h", 0}, {"a > b", 3}});
   // An editor that returns without saving: its copy may yet be saved, so it
   // stays until the run ends.
-  WriteFileBytes("ed", "#!/bin/sh\nPATH=/usr/bin:/bin\nls \"$1\" > seen.txt\n");
-  ASSERT_EQ(chmod("ed", 0755), 0);
-  setenv("EDITOR", (dir_ + "/ed").c_str(), 1);
+  MakeFakeProgram("ed", "ls \"$1\" > seen.txt\n");
+  SetEnv("EDITOR", dir_ + "/ed");
   scripted::Extended(59);  // F1
   scripted::Key(27);
   Main();
-  unsetenv("EDITOR");
+  UnsetEnv("EDITOR");
   EXPECT_EQ(ReadFileBytes("seen.txt"), "ZVNUEVO.TXT.utf8\n");
   EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
   EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), "\r\n\r\nPalabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N\r\n");

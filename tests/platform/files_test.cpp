@@ -180,7 +180,7 @@ TEST_F(FilesTest, LineCutShortByTheFileSizeLimitComesOutAgain) {
 }
 
 TEST_F(FilesTest, LineReadsKeepTheirFirstBytes) {
-  WriteFileBytes("R.TXT", "abcdef\r\nxy\nlast\x1Aafter the end");
+  WriteFileBytes("R.TXT", "abcdef\r\nxy\nlast\x1A" "after the end");
   TextFile f;
   ASSERT_EQ(TryOpenRead(f, "R.TXT"), 0);
   EXPECT_EQ(ReadLine(f, 4), "abcd");

@@ -1,7 +1,5 @@
 #include "store/import.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,7 +141,7 @@ TEST_F(ImportTest, WordsSavedIntoAStandInEditorsCopyComeInFirst) {
   // A file that cannot take them back stops the import before anything is
   // appended, and the words wait in the copy.
   WriteFileBytes("ZVNUEVO.TXT.utf8", "dog > perro\n");
-  ASSERT_EQ(chmod("ZVNUEVO.TXT", 0444), 0);
+  MakeReadOnly("ZVNUEVO.TXT");
   std::string vocabulary = ReadFileBytes("ZORVA.DAT");
   EXPECT_THROW(ImportNewVocabulary(), RuntimeError);
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), vocabulary);
@@ -159,18 +157,20 @@ TEST_F(ImportTest, FileThatCannotBeReplacedStopsBeforeTheVocabularyIsTouched) {
       {"a read-only file",
        [] {
          WriteFileBytes("ZVNUEVO.TXT", "cat > gato\r\n");
-         chmod("ZVNUEVO.TXT", 0444);
+         MakeReadOnly("ZVNUEVO.TXT");
        }},
-      {"a directory of that name", [] { mkdir("ZVNUEVO.TXT", 0755); }},
+      {"a directory of that name", [] { std::filesystem::create_directory("ZVNUEVO.TXT"); }},
       {"no room for the temporary file",
        [] {
          WriteFileBytes("ZVNUEVO.TXT", "cat > gato\r\n");
-         mkdir("ZVNUEVO.TMP", 0755);
+         std::filesystem::create_directory("ZVNUEVO.TMP");
          WriteFileBytes("ZVNUEVO.TMP/x", "");
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::error_code ec;  // the read-only file of the case before goes too
+    std::filesystem::permissions("ZVNUEVO.TXT", std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all("ZVNUEVO.TXT");
     std::filesystem::remove_all("ZVNUEVO.TMP");
     c.prepare();

@@ -1,8 +1,6 @@
 #include "store/purge.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,16 +108,14 @@ TEST_F(PurgeLearnedTest, StaleTemporaryFileIsReplaced) {
 
 TEST_F(PurgeLearnedTest, StaleTemporaryLinkIsNotFollowed) {
   WriteFileBytes("victim", "must stay as it is");
-  ASSERT_EQ(symlink("victim", "ZORVA.TMP"), 0);
+  std::filesystem::create_symlink("victim", "ZORVA.TMP");
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
   OpenVocabulary();
   PurgeLearned();
   EXPECT_EQ(ReadFileBytes("victim"), "must stay as it is");
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
   EXPECT_FALSE(PathExists("ZORVA.TMP"));
-  struct stat st;
-  ASSERT_EQ(lstat("ZORVA.DAT", &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("ZORVA.DAT")));
 }
 
 // Bytes at the end that make no whole record (a torn append) are no entry:
@@ -157,12 +153,11 @@ namespace {
 
 TEST_F(PurgeLearnedTest, ReplacedFileKeepsItsAccessRights) {
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
-  ASSERT_EQ(chmod("ZORVA.DAT", 0600), 0);
+  namespace fs = std::filesystem;
+  fs::permissions("ZORVA.DAT", fs::perms::owner_read | fs::perms::owner_write);
   OpenVocabulary();
   PurgeLearned();
-  struct stat st;
-  ASSERT_EQ(stat("ZORVA.DAT", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(fs::status("ZORVA.DAT").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
 }
 

@@ -1,9 +1,7 @@
 #include "store/sort.h"
 
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,15 +229,13 @@ TEST_F(SortByHitsTest, NothingWrittenWhenNothingMoves) {
   };
   for (const Case& c : cases) {
     WriteEntries(c.hits);
-    struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimes("ZORVA.DAT", old), 0);
-    struct stat before, after;
-    ASSERT_EQ(stat("ZORVA.DAT", &before), 0);
+    const auto old = std::filesystem::last_write_time("ZORVA.DAT") - std::chrono::hours(24 * 365 * 10);
+    std::filesystem::last_write_time("ZORVA.DAT", old);
+    const FileIdentity before = IdentityOf("ZORVA.DAT");
     RecordFile& f = Open();
     SortByHits(f, c.first, c.last);
-    ASSERT_EQ(stat("ZORVA.DAT", &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(IdentityOf("ZORVA.DAT"), before);
+    EXPECT_EQ(std::filesystem::last_write_time("ZORVA.DAT"), old);
     EXPECT_FALSE(PathExists("ZORVA.TMP"));
     Close(f);
   }
@@ -266,7 +262,7 @@ TEST_F(SortByHitsTest, FileIsOpenOnTheOrderedFileAfterwards) {
 
 TEST_F(SortByHitsTest, StaleTemporaryLinkIsNotFollowed) {
   WriteFileBytes("victim", "keep me");
-  ASSERT_EQ(symlink("victim", "ZORVA.TMP"), 0);
+  std::filesystem::create_symlink("victim", "ZORVA.TMP");
   WriteEntries({2, 1});
   RecordFile& f = Open();
   SortByHits(f, 1, 2);

@@ -1,26 +1,42 @@
 #include "support/fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "console/command_bar.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "store/vocab_file.h"
+#include "support/os_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new empty folder of its own under the system's temporary folder.
+std::string MakeFreshFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "zorva-test-%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
+    const fs::path p = fs::temp_directory_path() / name;
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) return p.string();
+  }
+  return {};
+}
+
+}  // namespace
 
 void ZorvaTest::SetUp() {
-  char buf[4096];
-  oldDir_ = getcwd(buf, sizeof buf);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "zorva-test-XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  ASSERT_NE(made, nullptr);
-  dir_ = made;
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  oldDir_ = fs::current_path().string();
+  dir_ = MakeFreshFolder();
+  ASSERT_FALSE(dir_.empty());
+  fs::current_path(dir_);
   scripted::Reset();
   // Program-wide state starts as the program starts.
   BarLit = false;
@@ -30,14 +46,18 @@ void ZorvaTest::SetUp() {
 
 void ZorvaTest::TearDown() {
   if (IsOpen(VocabFile)) Close(VocabFile);
-  (void)!chdir(oldDir_.c_str());
   std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  fs::current_path(oldDir_, ec);
+  // A read-only file would keep its folder on Windows.
+  for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::remove_all(dir_, ec);
 }
 
 void ZorvaTest::HideChildPrograms() {
-  setenv("PATH", (dir_ + "/no-programs").c_str(), 1);
-  for (const char* var : {"VISUAL", "EDITOR", "BROWSER"}) unsetenv(var);
+  SetEnv("PATH", dir_ + "/no-programs");
+  for (const char* var : {"VISUAL", "EDITOR", "BROWSER"}) UnsetEnv(var);
 }
 
 std::string ReadFileBytes(const std::string& name) {
@@ -53,8 +73,12 @@ void WriteFileBytes(const std::string& name, const std::string& bytes) {
 }
 
 bool PathExists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(name, ec));
+}
+
+void MakeReadOnly(const std::string& name) {
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 std::string RecordBytes(const std::string& line, int hits) {

@@ -21,7 +21,10 @@ class ZorvaTest : public ::testing::Test {
 // File helpers, relative to the current directory.
 std::string ReadFileBytes(const std::string& name);
 void WriteFileBytes(const std::string& name, const std::string& bytes);
+// True when anything is there under that name (a link, even a broken one).
 bool PathExists(const std::string& name);
+// No write permission for anyone: the read-only attribute on Windows.
+void MakeReadOnly(const std::string& name);
 
 // Builds a vocabulary file from (line, hits) pairs; record 0 is given as the
 // first pair.

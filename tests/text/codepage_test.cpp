@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,37 +13,6 @@
 
 namespace {
 
-// What every byte is to become, worked out by Python's own cp1252 and cp850
-// codecs: a character that both code pages have becomes itself; of the other
-// Windows-1252 signs those with a plain look-alike become it, the rest "?";
-// a code page 850 character that Windows-1252 lacks becomes "?".
-const char* const CodecScript = R"PY(
-look = {"\u201a": ",", "\u201e": '"', "\u201c": '"', "\u201d": '"', "\u2018": "'", "\u2019": "'",
-        "\u2022": "\u00b7", "\u2013": "-", "\u2014": "-", "\u2026": ".", "\u2039": "<", "\u203a": ">",
-        "\u02c6": "^", "\u02dc": "~"}
-def char(b, codec):
-    try:
-        return bytes([b]).decode(codec)
-    except UnicodeDecodeError:
-        return None
-def to(ch, codec):
-    try:
-        return ch.encode(codec)[0]
-    except UnicodeEncodeError:
-        return None
-for b in range(256):
-    ansi, oem = char(b, "cp1252"), char(b, "cp850")
-    if b < 0x80:
-        to_oem = to_ansi = b
-    else:
-        to_oem = ord("?") if ansi is None else to(ansi, "cp850")
-        if to_oem is None:
-            to_oem = to(look[ansi], "cp850") if ansi in look else ord("?")
-        to_ansi = to(oem, "cp1252")
-        if to_ansi is None:
-            to_ansi = ord("?")
-    print(b, to_oem, to_ansi, -1 if ansi is None else ord(ansi), ord(oem))
-)PY";
 
 struct Codecs {
   std::array<int, 256> ToOem{}, ToAnsi{};
@@ -50,20 +20,24 @@ struct Codecs {
   bool Loaded = false;
 };
 
+// The table of tests/text/codecs.py, run here by Python; where no Python can
+// be run (the Windows build, under wine), the table it made beforehand, in
+// the file ZORVA_CODEC_TABLE names.
 const Codecs& FromPython() {
   static const Codecs codecs = [] {
     Codecs c;
-    // Written into the test's own fresh directory.
-    const std::string path = "codecs.py";
-    WriteFileBytes(path, CodecScript);
-    FILE* p = ::popen(("/usr/bin/python3 " + path).c_str(), "r");
-    if (p == nullptr) return c;
     std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    std::remove(path.c_str());
+    int status = 0;
+    if (const char* made = std::getenv("ZORVA_CODEC_TABLE")) {
+      out = ReadFileBytes(made);
+    } else {
+      FILE* p = ::popen("/usr/bin/python3 " ZORVA_TESTS_DIR "/text/codecs.py", "r");
+      if (p == nullptr) return c;
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      status = ::pclose(p);
+    }
     std::istringstream in(out);
     int rows = 0, b;
     while (in >> b) {

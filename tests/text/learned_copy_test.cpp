@@ -1,8 +1,7 @@
 #include "text/learned_copy.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/files.h"
@@ -83,13 +82,13 @@ TEST_F(LearnedCopyFileTest, AnyExistingFileIsLeftUntouched) {
     EnsureLearnedCopyFile();
     EXPECT_EQ(ReadFileBytes("ZVCOPIA.TXT"), content);
   }
-  chmod("ZVCOPIA.TXT", 0444);
+  MakeReadOnly("ZVCOPIA.TXT");
   EnsureLearnedCopyFile();
   EXPECT_EQ(ReadFileBytes("ZVCOPIA.TXT"), std::string("\x00\xFF\x1A", 3));
 }
 
 TEST_F(LearnedCopyFileTest, DirectoryOfThatNameEndsTheProgram) {
-  ASSERT_EQ(mkdir("ZVCOPIA.TXT", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("ZVCOPIA.TXT"));
   try {
     EnsureLearnedCopyFile();
     FAIL() << "a directory must not count as the file";
@@ -101,7 +100,7 @@ TEST_F(LearnedCopyFileTest, DirectoryOfThatNameEndsTheProgram) {
 
 TEST_F(LearnedCopyFileTest, StaleTemporaryFileIsReplacedNotFollowed) {
   WriteFileBytes("victim", "keep");
-  ASSERT_EQ(symlink("victim", "ZVCOPIA.TMP"), 0);
+  std::filesystem::create_symlink("victim", "ZVCOPIA.TMP");
   EnsureLearnedCopyFile();
   EXPECT_EQ(ReadFileBytes("victim"), "keep");
   EXPECT_EQ(ReadFileBytes("ZVCOPIA.TXT"), Header05Jan2004);

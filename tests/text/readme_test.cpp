@@ -1,8 +1,7 @@
 #include "text/readme.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,7 +226,7 @@ TEST_F(ReadmeTest, AnyFileOfThatNameMeansTheWelcomeWasShown) {
 }
 
 TEST_F(ReadmeTest, DirectoryOfThatNameIsARunTimeErrorBeforeAnythingIsShown) {
-  ASSERT_EQ(mkdir("ZVLEAME.TXT", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("ZVLEAME.TXT"));
   try {
     EnsureReadme();
     ADD_FAILURE() << "no run-time error";

@@ -1,8 +1,5 @@
 #include "text/study_list.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
@@ -30,7 +27,7 @@ class StudyListTest : public FakeProgramsTest {
     FakeProgramsTest::SetUp();
     scripted::SetToday({2004, 1, 5, 1});
     // Notepad keeps a copy of what it was shown.
-    Tool("bin/NOTEPAD.EXE", "cat \"$1\" > shown.txt\n");
+    ShowingTool("bin/NOTEPAD.EXE");
   }
 };
 
@@ -75,14 +72,12 @@ TEST_F(StudyListTest, AllLearnedGivesTheHeaderAlone) {
 TEST_F(StudyListTest, ListReplacesTheFileALinkNames) {
   WriteVocabulary({{"header", 0}, {"a > b", 0}});
   OpenVocabulary();
-  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("elsewhere"));
   WriteFileBytes("elsewhere/list.txt", "an old list");
-  ASSERT_EQ(symlink("elsewhere/list.txt", "ZVLISTA.TXT"), 0);
+  std::filesystem::create_symlink("elsewhere/list.txt", "ZVLISTA.TXT");
   WriteStudyList();
   EXPECT_EQ(ReadFileBytes("elsewhere/list.txt"), ListHeader + "a > b\r\n");
-  struct stat st;
-  ASSERT_EQ(lstat("ZVLISTA.TXT", &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink("ZVLISTA.TXT"));
   EXPECT_FALSE(PathExists("elsewhere/ZVLISTA.TMP"));
   EXPECT_FALSE(PathExists("ZVLISTA.TMP"));
 }
@@ -92,12 +87,14 @@ TEST_F(StudyListTest, ListThatCannotBeReplacedIsARunTimeError) {
   OpenVocabulary();
   for (bool directory : {true, false}) {
     SCOPED_TRACE(directory ? "a directory of that name" : "a read-only file");
+    std::error_code ec;  // the read-only file of the case before goes too
+    std::filesystem::permissions("ZVLISTA.TXT", std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all("ZVLISTA.TXT");
     if (directory) {
-      ASSERT_EQ(mkdir("ZVLISTA.TXT", 0755), 0);
+      ASSERT_TRUE(std::filesystem::create_directory("ZVLISTA.TXT"));
     } else {
       WriteFileBytes("ZVLISTA.TXT", "old");
-      chmod("ZVLISTA.TXT", 0444);
+      MakeReadOnly("ZVLISTA.TXT");
     }
     Seek(VocabFile, 1);
     try {

@@ -1,5 +1,7 @@
-// The file layer on POSIX. Every system call goes through os:: (os_calls.h),
-// so that tests can make any one of them fail, or stop the process there.
+// The file layer on POSIX: the calls of file_system.h and what else differs
+// between systems; the rest is files_common.cpp. Every system call goes
+// through os:: (os_calls.h), so that tests can make any one of them fail, or
+// stop the process there.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -8,21 +10,22 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
+#include "platform/file_system.h"
 #include "platform/posix/os_calls.h"
 #include "platform/signals.h"
+
+using file_system::DirOf;
+using file_system::PlaceOf;
+using file_system::ResolveLinks;
 
 void RunError(int code, std::string_view place) { throw RuntimeError{code, std::string(place)}; }
 
@@ -56,13 +59,6 @@ int DosErrorFromErrno(int err) {
 }
 
 int LastError() { return DosErrorFromErrno(errno); }
-
-std::string PlaceOf(std::string_view what, std::string_view name) {
-  std::string s(what);
-  s += ' ';
-  s += name;
-  return s;
-}
 
 int Fd(const FileHandle& h) { return static_cast<int>(h.Os()); }
 
@@ -131,28 +127,6 @@ int FsyncFd(int fd) {
   return r == 0 ? 0 : LastError();
 }
 
-// The directory part of a path, with its slash; empty for the current one.
-std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file a name leads to: symbolic links are followed, however many, to
-// the name of their final target (which need not exist yet).
-std::string ResolveLinks(std::string_view name) {
-  std::string path(name);
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (os::Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char buf[PATH_MAX];
-    ssize_t n = os::Readlink(path.c_str(), buf, sizeof buf);
-    if (n < 0) RunError(LastError(), PlaceOf("open", name));
-    std::string link(buf, static_cast<size_t>(n));
-    path = (!link.empty() && link[0] == '/') ? link : DirOf(path) + link;
-  }
-  RunError(dos_error::PathNotFound, PlaceOf("open", name));
-}
-
 // Makes the directory's latest changes (a rename, a new or removed name)
 // durable. File systems that cannot flush a directory need not.
 int SyncDirectory(const std::string& pathInIt) {
@@ -201,16 +175,6 @@ int CreateExclusive(const std::string& path, int accessFlags, FileHandle& out) {
 
 // --- Handles ---------------------------------------------------------------------
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    os_ = other.Release();
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { Close(); }
-
 int FileHandle::Close() {
   if (os_ == -1) return 0;
   int fd = static_cast<int>(Release());
@@ -218,6 +182,81 @@ int FileHandle::Close() {
   if (os::Close(fd) != 0 && errno != EINTR) return LastError();
   return 0;
 }
+
+// --- What the shared layer asks ------------------------------------------------
+
+namespace file_system {
+
+int OpenRegular(const std::string& path, Access access, FileHandle& out) {
+  const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+  return ::OpenRegular(path, flags, out);
+}
+
+int WriteAt(const FileHandle& h, const void* data, size_t size, int64_t offset) {
+  return WriteAll(Fd(h), data, size, static_cast<off_t>(offset));
+}
+
+int64_t ReadAt(const FileHandle& h, void* data, size_t size, int64_t offset, int& err) {
+  return ReadUpTo(Fd(h), data, size, static_cast<off_t>(offset), err);
+}
+
+int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
+  for (;;) {
+    ssize_t n = os::Read(Fd(h), data, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    err = LastError();
+    return -1;
+  }
+}
+
+int SizeOf(const FileHandle& h, int64_t& bytes) {
+  struct stat st;
+  if (os::Fstat(Fd(h), &st) != 0) return LastError();
+  bytes = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+int Identify(const FileHandle& h, FileIdentity& identity) {
+  struct stat st;
+  if (os::Fstat(Fd(h), &st) != 0) return LastError();
+  identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  return 0;
+}
+
+int Flush(const FileHandle& h) { return FsyncFd(Fd(h)); }
+
+int Cut(const FileHandle& h, int64_t bytes) {
+  int r;
+  do {
+    r = os::Ftruncate(Fd(h), static_cast<off_t>(bytes));
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : LastError();
+}
+
+// The directory part of a path, with its slash; empty for the current one.
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a name leads to: symbolic links are followed, however many, to
+// the name of their final target (which need not exist yet).
+std::string ResolveLinks(std::string_view name) {
+  std::string path(name);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (os::Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buf[PATH_MAX];
+    ssize_t n = os::Readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) RunError(LastError(), PlaceOf("open", name));
+    std::string link(buf, static_cast<size_t>(n));
+    path = (!link.empty() && link[0] == '/') ? link : DirOf(path) + link;
+  }
+  RunError(dos_error::PathNotFound, PlaceOf("open", name));
+}
+
+}  // namespace file_system
 
 // --- Record files ------------------------------------------------------------
 
@@ -227,89 +266,11 @@ void RequireOpen(const RecordFile& f, std::string_view what) {
   if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
 }
 
-int64_t BytesOf(RecordFile& f, std::string_view what) {
-  RequireOpen(f, what);
-  struct stat st;
-  if (os::Fstat(Fd(f.Handle), &st) != 0) RunError(LastError(), PlaceOf(what, f.Name));
-  return static_cast<int64_t>(st.st_size);
-}
-
 off_t OffsetOf(const RecordFile& f, int32_t record) {
   return static_cast<off_t>(record) * static_cast<off_t>(f.RecSize);
 }
 
 }  // namespace
-
-void Assign(RecordFile& f, std::string_view name, size_t recSize) {
-  f.Handle.Close();
-  f.Name = std::string(name);
-  f.RecSize = recSize;
-  f.Pos = 0;
-}
-
-bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen(); }
-
-// Opening changes nothing on the disk.
-int TryReset(RecordFile& f) {
-  f.Handle.Close();
-  f.Pos = 0;
-  return OpenRegular(f.Name, O_RDWR, f.Handle);
-}
-
-void Seek(RecordFile& f, int32_t record) {
-  RequireOpen(f, "seek");
-  if (record < 0) RunError(dos_error::ShortRead, PlaceOf("seek", f.Name));
-  f.Pos = record;
-}
-
-void Read(RecordFile& f, void* record) {
-  RequireOpen(f, "read");
-  int err = 0;
-  ssize_t got = ReadUpTo(Fd(f.Handle), record, f.RecSize, OffsetOf(f, f.Pos), err);
-  if (got < 0) RunError(err, PlaceOf("read", f.Name));
-  if (static_cast<size_t>(got) < f.RecSize) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
-  ++f.Pos;
-}
-
-int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count) {
-  RequireOpen(f, "read");
-  signals::Check();
-  int err = 0;
-  ssize_t got = ReadUpTo(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, at), err);
-  if (got < 0) RunError(err, PlaceOf("read", f.Name));
-  return static_cast<int32_t>(static_cast<size_t>(got) / f.RecSize);
-}
-
-int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
-  int32_t whole = ReadRecordsAt(f, f.Pos, records, count);
-  f.Pos += whole;
-  return whole;
-}
-
-int TryWrite(RecordFile& f, const void* record) {
-  if (!f.Handle.IsOpen()) return dos_error::FileNotOpen;
-  int err = WriteAll(Fd(f.Handle), record, f.RecSize, OffsetOf(f, f.Pos));
-  if (err == 0) ++f.Pos;
-  return err;
-}
-
-void Write(RecordFile& f, const void* record) {
-  RequireOpen(f, "write");
-  int err = TryWrite(f, record);
-  if (err != 0) RunError(err, PlaceOf("write", f.Name));
-}
-
-void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count) {
-  RequireOpen(f, "write");
-  signals::Check();
-  int err = WriteAll(Fd(f.Handle), records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, at));
-  if (err != 0) RunError(err, PlaceOf("write", f.Name));
-}
-
-void WriteRecords(RecordFile& f, const void* records, int32_t count) {
-  WriteRecordsAt(f, f.Pos, records, count);
-  f.Pos += count;
-}
 
 RecordView::RecordView(RecordView&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
@@ -343,70 +304,6 @@ RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
   return RecordView(base, length, static_cast<const char*>(base) + (at - start));
 }
 
-void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
-                    const std::function<void(const char*, int32_t, int32_t)>& use) {
-  constexpr int32_t InView = 16384, InBlock = 1024;  // 4 MB of the file in view, 257 KB read
-  std::unique_ptr<char[]> block;
-  for (int32_t done = 0; done < count;) {
-    const int32_t k = std::min(InView, count - done);
-    RecordView view = ViewRecords(f, first + done, k);
-    signals::Check();
-    if (!view.Empty()) {
-      use(view.Data(), done, k);
-    } else {
-      if (!block) block.reset(new char[static_cast<size_t>(InBlock) * f.RecSize]);
-      for (int32_t at = done; at < done + k;) {
-        const int32_t m = std::min(InBlock, done + k - at);
-        if (ReadRecordsAt(f, first + at, block.get(), m) != m) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
-        use(block.get(), at, m);
-        at += m;
-      }
-    }
-    done += k;
-  }
-}
-
-int32_t FileSize(RecordFile& f) {
-  return static_cast<int32_t>(BytesOf(f, "size") / static_cast<int64_t>(f.RecSize));
-}
-
-int64_t FileBytes(RecordFile& f) { return BytesOf(f, "size"); }
-
-int32_t FilePos(RecordFile& f) {
-  RequireOpen(f, "position");
-  return f.Pos;
-}
-
-bool Eof(RecordFile& f) { return f.Pos >= FileSize(f); }
-
-void Truncate(RecordFile& f, int64_t bytes) {
-  RequireOpen(f, "truncate");
-  int r;
-  do {
-    r = os::Ftruncate(Fd(f.Handle), static_cast<off_t>(bytes));
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) RunError(LastError(), PlaceOf("truncate", f.Name));
-}
-
-void Flush(RecordFile& f) {
-  RequireOpen(f, "flush");
-  int err = FsyncFd(Fd(f.Handle));
-  if (err != 0) RunError(err, PlaceOf("flush", f.Name));
-}
-
-FileIdentity IdentityOf(RecordFile& f) {
-  RequireOpen(f, "size");
-  struct stat st;
-  if (os::Fstat(Fd(f.Handle), &st) != 0) RunError(LastError(), PlaceOf("size", f.Name));
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
-}
-
-void Close(RecordFile& f) {
-  RequireOpen(f, "close");
-  int err = f.Handle.Close();
-  if (err != 0) RunError(err, PlaceOf("close", f.Name));
-}
-
 void CloseInBackground(FileHandle handle) {
   if (!handle.IsOpen()) return;
   const int fd = static_cast<int>(handle.Release());
@@ -435,131 +332,7 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
   os::StartWriteback(Fd(f.Handle), OffsetOf(f, record), OffsetOf(f, count));
 }
 
-void CopyRest(RecordFile& from, RecordFile& to) {
-  RequireOpen(from, "read");
-  RequireOpen(to, "write");
-  const off_t in = OffsetOf(from, from.Pos), out = OffsetOf(to, to.Pos);
-  off_t copied = 0;
-  std::string buf(64 << 10, '\0');
-  for (;;) {
-    signals::Check();
-    int err = 0;
-    ssize_t n = ReadUpTo(Fd(from.Handle), buf.data(), buf.size(), in + copied, err);
-    if (n < 0) RunError(err, PlaceOf("read", from.Name));
-    if (n == 0) break;
-    err = WriteAll(Fd(to.Handle), buf.data(), static_cast<size_t>(n), out + copied);
-    if (err != 0) RunError(err, PlaceOf("write", to.Name));
-    copied += n;
-  }
-  from.Pos += static_cast<int32_t>(copied / static_cast<off_t>(from.RecSize));
-  to.Pos += static_cast<int32_t>(copied / static_cast<off_t>(to.RecSize));
-}
-
-// --- Text files ----------------------------------------------------------------
-
-namespace {
-
-constexpr uint8_t CtrlZ = 26;
-
-void RequireOpen(const TextFile& f, std::string_view what) {
-  if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
-}
-
-// Makes sure at least one unread byte is buffered; false at the end.
-bool Fill(TextFile& f) {
-  if (f.BufPos < f.Buf.size()) return true;
-  if (f.SawEnd) return false;
-  f.Buf.resize(64 * 1024);
-  f.BufPos = 0;
-  for (;;) {
-    ssize_t n = os::Read(Fd(f.Handle), f.Buf.data(), f.Buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      f.Buf.clear();
-      RunError(LastError(), PlaceOf("read", f.Name));
-    }
-    f.Buf.resize(static_cast<size_t>(n));
-    if (n == 0) f.SawEnd = true;
-    return n > 0;
-  }
-}
-
-}  // namespace
-
-int TryOpenRead(TextFile& f, std::string_view name) {
-  f.Handle.Close();
-  f.Name = std::string(name);
-  f.Buf.clear();
-  f.BufPos = 0;
-  f.SawEnd = false;
-  return OpenRegular(f.Name, O_RDONLY, f.Handle);
-}
-
-bool AtEnd(TextFile& f) {
-  RequireOpen(f, "eof");
-  if (!Fill(f)) return true;
-  return static_cast<uint8_t>(f.Buf[f.BufPos]) == CtrlZ;
-}
-
-std::string ReadLine(TextFile& f, size_t keep) {
-  RequireOpen(f, "read");
-  std::string line;
-  while (Fill(f)) {
-    // The rest of the buffer up to the line's end, taken at once.
-    const char* at = f.Buf.data() + f.BufPos;
-    size_t left = f.Buf.size() - f.BufPos, n = 0;
-    while (n < left && at[n] != '\n' && at[n] != '\r' && static_cast<uint8_t>(at[n]) != CtrlZ) ++n;
-    if (line.size() < keep) line.append(at, std::min(n, keep - line.size()));
-    f.BufPos += n;
-    if (n == left) continue;
-    const uint8_t ch = static_cast<uint8_t>(f.Buf[f.BufPos]);
-    if (ch == CtrlZ) break;  // left in place: the text ends here
-    ++f.BufPos;
-    if (ch == '\r' && Fill(f) && f.Buf[f.BufPos] == '\n') ++f.BufPos;
-    break;
-  }
-  return line;
-}
-
-void Close(TextFile& f) {
-  RequireOpen(f, "close");
-  f.Buf.clear();
-  int err = f.Handle.Close();
-  if (err != 0) RunError(err, PlaceOf("close", f.Name));
-}
-
-// Kill: whole or not at all, as the line goes in one write and a failure
-// cuts it back. Power cut: the same, but for a block the disk itself tears.
-void AppendLine(std::string_view name, std::string_view bytes) {
-  const std::string path(name);
-  FileHandle h;
-  int err = OpenRegular(path, O_WRONLY, h);
-  if (err != 0) RunError(err, PlaceOf("append", name));
-  struct stat st;
-  if (os::Fstat(Fd(h), &st) != 0) RunError(LastError(), PlaceOf("append", name));
-  const off_t old = st.st_size;
-  std::string line(bytes);
-  line += "\r\n";
-  err = WriteAll(Fd(h), line.data(), line.size(), old);
-  if (err == 0) err = FsyncFd(Fd(h));
-  if (err != 0) {
-    // Whatever part of the line got in comes out again, so that the next
-    // line does not follow a torn one.
-    while (os::Ftruncate(Fd(h), old) != 0 && errno == EINTR) {
-    }
-    FsyncFd(Fd(h));
-    RunError(err, PlaceOf("write", name));
-  }
-  // The line is on the disk: a close that complains now changes nothing,
-  // and reporting it would have the line appended a second time.
-  h.Close();
-}
-
 // --- Whole-file replacement ------------------------------------------------------
-
-namespace {
-constexpr size_t TextBufferBytes = 256 * 1024;
-}  // namespace
 
 Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
   target_ = ResolveLinks(target);
@@ -578,31 +351,9 @@ Replacement::~Replacement() {
   os::Unlink(temp_.Name.c_str());
 }
 
-void Replacement::Drain() {
-  if (buf_.empty()) return;
-  signals::Check();
-  int err = WriteAll(Fd(temp_.Handle), buf_.data(), buf_.size(), static_cast<off_t>(written_));
-  if (err != 0) RunError(err, PlaceOf("write", temp_.Name));
-  written_ += static_cast<int64_t>(buf_.size());
-  buf_.clear();
-}
-
-void Replacement::Write(std::string_view bytes) {
-  buf_.append(bytes);
-  if (buf_.size() >= TextBufferBytes) Drain();
-}
-
-void Replacement::WriteLine(std::string_view bytes) {
-  buf_.append(bytes);
-  buf_.append("\r\n");
-  if (buf_.size() >= TextBufferBytes) Drain();
-}
-
-FileIdentity Replacement::Identity() { return IdentityOf(temp_); }
-
 // Kill or power cut at any moment: the old file or the new one under the
 // target's name, and at most the temporary beside it.
-void Replacement::Commit() {
+void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
   RequireOpen(temp_, "flush");
   Drain();
   // A signal that asks to end discards the replacement rather than waiting
@@ -637,24 +388,6 @@ FileIdentity IdentityOf(std::string_view name) {
 }
 
 int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
-
-bool ReadWholeFile(std::string_view name, std::string& bytes) {
-  bytes.clear();
-  FileHandle h;
-  if (OpenRegular(std::string(name), O_RDONLY, h) != 0) return false;
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = os::Read(Fd(h), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
 
 namespace {
 
@@ -721,9 +454,7 @@ void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
   os::Unlink(temp.c_str());
 }
 
-namespace {
-
-int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
+int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
   const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
   FileHandle h;
   int err = CreateExclusive(temp, O_WRONLY, h);
@@ -736,20 +467,6 @@ int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_v
   os::Unlink(temp.c_str());
   os::Unlink(renamed.c_str());
   return err;
-}
-
-}  // namespace
-
-int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
-                 std::string_view renamedName) {
-  std::vector<std::string> done;
-  for (std::string_view beside : besides) {
-    const std::string dir = DirOf(ResolveLinks(beside));
-    if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
-    done.push_back(dir);
-    if (int err = ProbeFolder(dir, tempName, renamedName); err != 0) return err;
-  }
-  return 0;
 }
 
 // --- One program per vocabulary --------------------------------------------------

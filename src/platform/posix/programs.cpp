@@ -55,16 +55,11 @@ std::string FindProgram(std::string_view name) {
   return SearchPath(name, std::string_view(*path));
 }
 
-std::vector<std::string> SplitWords(std::string_view command) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < command.size()) {
-    while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < command.size() && command[i] != ' ' && command[i] != '\t') ++i;
-    if (i > start) words.emplace_back(command.substr(start, i - start));
-  }
-  return words;
+// The terminal's users have editors and browsers of their own; the editors
+// work in UTF-8.
+const StandIns& StandInPrograms() {
+  static const StandIns tools{{"VISUAL", "EDITOR"}, {"nano", "vi"}, "BROWSER", {"xdg-open"}, true};
+  return tools;
 }
 
 namespace {

@@ -11,7 +11,9 @@
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/mouse.h"
+#include "platform/signals.h"
 #include "platform/win/console_codes.h"
+#include "platform/win/ctrl_events.h"
 
 // The decoders name the console's constants themselves; they must agree.
 static_assert(wincon::vk::Back == VK_BACK && wincon::vk::Tab == VK_TAB && wincon::vk::Return == VK_RETURN &&
@@ -149,8 +151,15 @@ void TakeRecord(const INPUT_RECORD& r) {
 // false when there was none.
 bool Pump(bool wait) {
   if (!active) return false;
+  // An ending signal is served at every wait: it unwinds the program.
+  signals::Check();
   if (wait) {
-    if (WaitForSingleObject(input, INFINITE) != WAIT_OBJECT_0) RunError(dos_error::HardwareFailure, "read keyboard");
+    // Input or an end asked for (Ctrl+C, the console closing) wakes the wait.
+    HANDLE waits[2] = {input, winsignals::EndRequested()};
+    const DWORD count = waits[1] != nullptr ? 2 : 1;
+    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    signals::Check();
+    if (woke != WAIT_OBJECT_0) RunError(dos_error::HardwareFailure, "read keyboard");
   } else {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(input, &waiting)) RunError(dos_error::HardwareFailure, "read keyboard");
@@ -193,29 +202,28 @@ DWORD UserInputMode() {
   return userInputMode | ((userInputMode & extended) != 0 ? ENABLE_EXTENDED_FLAGS : 0);
 }
 
+[[noreturn]] void Refuse(const char* message) {
+  CloseIfOpen(input);
+  CloseIfOpen(userScreen);
+  std::fputs(message, stderr);
+  throw ProgramExit{1};
+}
+
 }  // namespace
 
 namespace crt {
 
 void Init() {
+  if (active) return;
   ResetConsole();
   // The console itself, whatever the standard handles were redirected to.
   input = OpenConsole(L"CONIN$");
   userScreen = OpenConsole(L"CONOUT$");
-  if (input == INVALID_HANDLE_VALUE || userScreen == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &userInputMode)) {
-    CloseIfOpen(input);
-    CloseIfOpen(userScreen);
-    std::fprintf(stderr, "zorva: needs a console.\n");
-    std::exit(1);
-  }
+  if (input == INVALID_HANDLE_VALUE || userScreen == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &userInputMode))
+    Refuse("zorva: needs a console.\n");
   ownScreen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (ownScreen == INVALID_HANDLE_VALUE) {
-    CloseIfOpen(input);
-    CloseIfOpen(userScreen);
-    std::fprintf(stderr, "zorva: cannot open a screen of its own on this console.\n");
-    std::exit(1);
-  }
+  if (ownScreen == INVALID_HANDLE_VALUE) Refuse("zorva: cannot open a screen of its own on this console.\n");
   CONSOLE_CURSOR_INFO ci;
   if (GetConsoleCursorInfo(userScreen, &ci)) cursorShape = wincon::ShapeFromCursor({ci.dwSize, ci.bVisible != FALSE});
   cursorPainted = false;
@@ -282,6 +290,9 @@ void ResumeAfterChild() {
   cursorPainted = false;
   Paint();
 }
+
+// A child is given the console itself, which it inherits.
+int ChildTerminal() { return -1; }
 
 }  // namespace crt
 

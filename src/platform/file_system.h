@@ -1,0 +1,51 @@
+// What the file layer of files.h asks of each system's back end
+// (posix/files.cpp, win/files.cpp): opening a regular file, reads and writes
+// at an offset, size, flush, cut, identity, and the folders a name leads to.
+// The rest of the layer, the same on every system, is files_common.cpp.
+// Every call returns 0 or the DOS error, and retries what the system asks
+// to be retried (an interrupted call).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace file_system {
+
+enum class Access { Read, Write, ReadWrite };
+
+// Opens `path` only when it is a regular file: a directory, a FIFO, a device
+// is refused with 5 before any open could block on it.
+int OpenRegular(const std::string& path, Access access, FileHandle& out);
+// Writes all of `size` bytes at `offset`.
+int WriteAt(const FileHandle& h, const void* data, size_t size, int64_t offset);
+// Reads up to `size` bytes at `offset`, less only at the end of the file:
+// the count, or -1 with the DOS error in `err`.
+int64_t ReadAt(const FileHandle& h, void* data, size_t size, int64_t offset, int& err);
+// Reads on from the handle's own position: the count (0 at the end), or -1.
+int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err);
+int SizeOf(const FileHandle& h, int64_t& bytes);
+int Identify(const FileHandle& h, FileIdentity& identity);
+// Waits until what was written is on the disk.
+int Flush(const FileHandle& h);
+int Cut(const FileHandle& h, int64_t bytes);
+
+// The directory part of a path, with its separator; empty for the current one.
+std::string DirOf(const std::string& path);
+// The file a name leads to, links followed to their final target.
+std::string ResolveLinks(std::string_view name);
+// Proves that a file can be made, written and renamed in the folder `dir`
+// (a DirOf result); nothing is left behind.
+int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName);
+
+inline std::string PlaceOf(std::string_view what, std::string_view name) {
+  std::string s(what);
+  s += ' ';
+  s += name;
+  return s;
+}
+
+}  // namespace file_system

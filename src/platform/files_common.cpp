@@ -1,0 +1,351 @@
+// The part of the file layer that is the same on every system: records and
+// positions, lines of text, appends, the buffer of a replacement, over the
+// few calls file_system.h asks of each back end.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/files.h"
+#include "platform/signals.h"
+
+using file_system::PlaceOf;
+
+// --- Handles ---------------------------------------------------------------------
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    os_ = other.Release();
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { Close(); }
+
+// --- Record files ------------------------------------------------------------
+
+namespace {
+
+void RequireOpen(const RecordFile& f, std::string_view what) {
+  if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+}
+
+int64_t BytesOf(RecordFile& f, std::string_view what) {
+  RequireOpen(f, what);
+  int64_t bytes = 0;
+  if (int err = file_system::SizeOf(f.Handle, bytes); err != 0) RunError(err, PlaceOf(what, f.Name));
+  return bytes;
+}
+
+int64_t OffsetOf(const RecordFile& f, int32_t record) {
+  return static_cast<int64_t>(record) * static_cast<int64_t>(f.RecSize);
+}
+
+}  // namespace
+
+void Assign(RecordFile& f, std::string_view name, size_t recSize) {
+  f.Handle.Close();
+  f.Name = std::string(name);
+  f.RecSize = recSize;
+  f.Pos = 0;
+}
+
+bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen(); }
+
+// Opening changes nothing on the disk.
+int TryReset(RecordFile& f) {
+  f.Handle.Close();
+  f.Pos = 0;
+  return file_system::OpenRegular(f.Name, file_system::Access::ReadWrite, f.Handle);
+}
+
+void Seek(RecordFile& f, int32_t record) {
+  RequireOpen(f, "seek");
+  if (record < 0) RunError(dos_error::ShortRead, PlaceOf("seek", f.Name));
+  f.Pos = record;
+}
+
+void Read(RecordFile& f, void* record) {
+  RequireOpen(f, "read");
+  int err = 0;
+  int64_t got = file_system::ReadAt(f.Handle, record, f.RecSize, OffsetOf(f, f.Pos), err);
+  if (got < 0) RunError(err, PlaceOf("read", f.Name));
+  if (static_cast<size_t>(got) < f.RecSize) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
+  ++f.Pos;
+}
+
+int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count) {
+  RequireOpen(f, "read");
+  signals::Check();
+  int err = 0;
+  int64_t got = file_system::ReadAt(f.Handle, records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, at), err);
+  if (got < 0) RunError(err, PlaceOf("read", f.Name));
+  return static_cast<int32_t>(static_cast<size_t>(got) / f.RecSize);
+}
+
+int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
+  int32_t whole = ReadRecordsAt(f, f.Pos, records, count);
+  f.Pos += whole;
+  return whole;
+}
+
+int TryWrite(RecordFile& f, const void* record) {
+  if (!f.Handle.IsOpen()) return dos_error::FileNotOpen;
+  int err = file_system::WriteAt(f.Handle, record, f.RecSize, OffsetOf(f, f.Pos));
+  if (err == 0) ++f.Pos;
+  return err;
+}
+
+void Write(RecordFile& f, const void* record) {
+  RequireOpen(f, "write");
+  int err = TryWrite(f, record);
+  if (err != 0) RunError(err, PlaceOf("write", f.Name));
+}
+
+void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count) {
+  RequireOpen(f, "write");
+  signals::Check();
+  int err = file_system::WriteAt(f.Handle, records, static_cast<size_t>(count) * f.RecSize, OffsetOf(f, at));
+  if (err != 0) RunError(err, PlaceOf("write", f.Name));
+}
+
+void WriteRecords(RecordFile& f, const void* records, int32_t count) {
+  WriteRecordsAt(f, f.Pos, records, count);
+  f.Pos += count;
+}
+
+int32_t FileSize(RecordFile& f) {
+  return static_cast<int32_t>(BytesOf(f, "size") / static_cast<int64_t>(f.RecSize));
+}
+
+int64_t FileBytes(RecordFile& f) { return BytesOf(f, "size"); }
+
+int32_t FilePos(RecordFile& f) {
+  RequireOpen(f, "position");
+  return f.Pos;
+}
+
+bool Eof(RecordFile& f) { return f.Pos >= FileSize(f); }
+
+void Truncate(RecordFile& f, int64_t bytes) {
+  RequireOpen(f, "truncate");
+  if (int err = file_system::Cut(f.Handle, bytes); err != 0) RunError(err, PlaceOf("truncate", f.Name));
+}
+
+void Flush(RecordFile& f) {
+  RequireOpen(f, "flush");
+  if (int err = file_system::Flush(f.Handle); err != 0) RunError(err, PlaceOf("flush", f.Name));
+}
+
+FileIdentity IdentityOf(RecordFile& f) {
+  RequireOpen(f, "size");
+  FileIdentity id;
+  if (int err = file_system::Identify(f.Handle, id); err != 0) RunError(err, PlaceOf("size", f.Name));
+  return id;
+}
+
+void Close(RecordFile& f) {
+  RequireOpen(f, "close");
+  int err = f.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", f.Name));
+}
+
+void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
+                    const std::function<void(const char*, int32_t, int32_t)>& use) {
+  constexpr int32_t InView = 16384, InBlock = 1024;  // 4 MB of the file in view, 257 KB read
+  std::unique_ptr<char[]> block;
+  for (int32_t done = 0; done < count;) {
+    const int32_t k = std::min(InView, count - done);
+    RecordView view = ViewRecords(f, first + done, k);
+    signals::Check();
+    if (!view.Empty()) {
+      use(view.Data(), done, k);
+    } else {
+      if (!block) block.reset(new char[static_cast<size_t>(InBlock) * f.RecSize]);
+      for (int32_t at = done; at < done + k;) {
+        const int32_t m = std::min(InBlock, done + k - at);
+        if (ReadRecordsAt(f, first + at, block.get(), m) != m) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
+        use(block.get(), at, m);
+        at += m;
+      }
+    }
+    done += k;
+  }
+}
+
+void CopyRest(RecordFile& from, RecordFile& to) {
+  RequireOpen(from, "read");
+  RequireOpen(to, "write");
+  const int64_t in = OffsetOf(from, from.Pos), out = OffsetOf(to, to.Pos);
+  int64_t copied = 0;
+  std::string buf(64 << 10, '\0');
+  for (;;) {
+    signals::Check();
+    int err = 0;
+    int64_t n = file_system::ReadAt(from.Handle, buf.data(), buf.size(), in + copied, err);
+    if (n < 0) RunError(err, PlaceOf("read", from.Name));
+    if (n == 0) break;
+    err = file_system::WriteAt(to.Handle, buf.data(), static_cast<size_t>(n), out + copied);
+    if (err != 0) RunError(err, PlaceOf("write", to.Name));
+    copied += n;
+  }
+  from.Pos += static_cast<int32_t>(copied / static_cast<int64_t>(from.RecSize));
+  to.Pos += static_cast<int32_t>(copied / static_cast<int64_t>(to.RecSize));
+}
+
+// --- Text files ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t CtrlZ = 26;
+
+void RequireOpen(const TextFile& f, std::string_view what) {
+  if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+}
+
+// Makes sure at least one unread byte is buffered; false at the end.
+bool Fill(TextFile& f) {
+  if (f.BufPos < f.Buf.size()) return true;
+  if (f.SawEnd) return false;
+  f.Buf.resize(64 * 1024);
+  f.BufPos = 0;
+  int err = 0;
+  int64_t n = file_system::ReadNext(f.Handle, f.Buf.data(), f.Buf.size(), err);
+  if (n < 0) {
+    f.Buf.clear();
+    RunError(err, PlaceOf("read", f.Name));
+  }
+  f.Buf.resize(static_cast<size_t>(n));
+  if (n == 0) f.SawEnd = true;
+  return n > 0;
+}
+
+}  // namespace
+
+int TryOpenRead(TextFile& f, std::string_view name) {
+  f.Handle.Close();
+  f.Name = std::string(name);
+  f.Buf.clear();
+  f.BufPos = 0;
+  f.SawEnd = false;
+  return file_system::OpenRegular(f.Name, file_system::Access::Read, f.Handle);
+}
+
+bool AtEnd(TextFile& f) {
+  RequireOpen(f, "eof");
+  if (!Fill(f)) return true;
+  return static_cast<uint8_t>(f.Buf[f.BufPos]) == CtrlZ;
+}
+
+std::string ReadLine(TextFile& f, size_t keep) {
+  RequireOpen(f, "read");
+  std::string line;
+  while (Fill(f)) {
+    // The rest of the buffer up to the line's end, taken at once.
+    const char* at = f.Buf.data() + f.BufPos;
+    size_t left = f.Buf.size() - f.BufPos, n = 0;
+    while (n < left && at[n] != '\n' && at[n] != '\r' && static_cast<uint8_t>(at[n]) != CtrlZ) ++n;
+    if (line.size() < keep) line.append(at, std::min(n, keep - line.size()));
+    f.BufPos += n;
+    if (n == left) continue;
+    const uint8_t ch = static_cast<uint8_t>(f.Buf[f.BufPos]);
+    if (ch == CtrlZ) break;  // left in place: the text ends here
+    ++f.BufPos;
+    if (ch == '\r' && Fill(f) && f.Buf[f.BufPos] == '\n') ++f.BufPos;
+    break;
+  }
+  return line;
+}
+
+void Close(TextFile& f) {
+  RequireOpen(f, "close");
+  f.Buf.clear();
+  int err = f.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", f.Name));
+}
+
+// Kill: whole or not at all, as the line goes in one write and a failure
+// cuts it back. Power cut: the same, but for a block the disk itself tears.
+void AppendLine(std::string_view name, std::string_view bytes) {
+  const std::string path(name);
+  FileHandle h;
+  int err = file_system::OpenRegular(path, file_system::Access::Write, h);
+  if (err != 0) RunError(err, PlaceOf("append", name));
+  int64_t old = 0;
+  if (err = file_system::SizeOf(h, old); err != 0) RunError(err, PlaceOf("append", name));
+  std::string line(bytes);
+  line += "\r\n";
+  err = file_system::WriteAt(h, line.data(), line.size(), old);
+  if (err == 0) err = file_system::Flush(h);
+  if (err != 0) {
+    // Whatever part of the line got in comes out again, so that the next
+    // line does not follow a torn one.
+    file_system::Cut(h, old);
+    file_system::Flush(h);
+    RunError(err, PlaceOf("write", name));
+  }
+  // The line is on the disk: a close that complains now changes nothing,
+  // and reporting it would have the line appended a second time.
+  h.Close();
+}
+
+// --- Whole-file replacement: the buffer ----------------------------------------
+
+namespace {
+constexpr size_t TextBufferBytes = 256 * 1024;
+}  // namespace
+
+void Replacement::Drain() {
+  if (buf_.empty()) return;
+  signals::Check();
+  int err = file_system::WriteAt(temp_.Handle, buf_.data(), buf_.size(), written_);
+  if (err != 0) RunError(err, PlaceOf("write", temp_.Name));
+  written_ += static_cast<int64_t>(buf_.size());
+  buf_.clear();
+}
+
+void Replacement::Write(std::string_view bytes) {
+  buf_.append(bytes);
+  if (buf_.size() >= TextBufferBytes) Drain();
+}
+
+void Replacement::WriteLine(std::string_view bytes) {
+  buf_.append(bytes);
+  buf_.append("\r\n");
+  if (buf_.size() >= TextBufferBytes) Drain();
+}
+
+FileIdentity Replacement::Identity() { return IdentityOf(temp_); }
+
+// --- Plain file operations ------------------------------------------------------
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  FileHandle h;
+  if (file_system::OpenRegular(std::string(name), file_system::Access::Read, h) != 0) return false;
+  char buf[64 * 1024];
+  for (;;) {
+    int err = 0;
+    int64_t n = file_system::ReadNext(h, buf, sizeof buf, err);
+    if (n < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
+                 std::string_view renamedName) {
+  std::vector<std::string> done;
+  for (std::string_view beside : besides) {
+    const std::string dir = file_system::DirOf(file_system::ResolveLinks(beside));
+    if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
+    done.push_back(dir);
+    if (int err = file_system::ProbeFolder(dir, tempName, renamedName); err != 0) return err;
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace process {
+
+void Prepare() {
+  // A closed standard descriptor would be handed to the first file opened.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+  // A file-size limit must fail the write, not kill the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+const HelpLines& Help() {
+  static const HelpLines lines{
+      "Its screen needs a terminal of 80x24 at least; its texts are in Spanish.\n",
+      "  Ctrl+L   repaint the screen\n"
+      "  Ctrl+Z   suspend (fg resumes); Ctrl+C ends Zorva\n",
+      "  PATH             where NOTEPAD.EXE, EXPLORER.EXE and the editors are found\n"
+      "  VISUAL, EDITOR   the editor where there is no NOTEPAD.EXE (else nano or vi)\n"
+      "  BROWSER          the browser where there is no EXPLORER.EXE (else xdg-open)\n"
+      "  TERM             the terminal's type\n"
+      "  LC_ALL, LC_CTYPE, LANG   the terminal's character set\n",
+      "The manual: man zorva\n"};
+  return lines;
+}
+
+}  // namespace process

@@ -1,0 +1,27 @@
+// The process as a whole: readied first thing at start, and what --help says
+// of the things that differ from one system to another.
+#pragma once
+
+#include <string_view>
+
+namespace process {
+
+// Readies the process before anything else runs. No data file may take the
+// place of standard input, output or error (a report meant for the terminal
+// would land in it), and a write or a drive that the system refuses fails
+// as an error number (files.h) instead of ending the process or asking the
+// user at a prompt of the system's own.
+void Prepare();
+
+// Lines of --help, each ending in a line end: what the screen needs; the
+// keys the terminal or console itself serves; the environment variables
+// read; where the manual is (empty where there is none).
+struct HelpLines {
+  std::string_view Screen;
+  std::string_view Keys;
+  std::string_view Environment;
+  std::string_view Manual;
+};
+const HelpLines& Help();
+
+}  // namespace process

@@ -1,0 +1,531 @@
+// The file layer on Windows: the calls of file_system.h and what else differs
+// between systems; the rest is files_common.cpp. Every Win32 call goes
+// through winos:: (os_calls.h), so that tests can make any one of them fail,
+// or end the process there. Files are opened with every kind of sharing, as
+// files are on POSIX; the one lock is ZORVA.LCK (LockVocabulary).
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/signals.h"
+#include "platform/win/dos_errors.h"
+#include "platform/win/os_calls.h"
+#include "platform/win/wide.h"
+
+using file_system::DirOf;
+using file_system::PlaceOf;
+using file_system::ResolveLinks;
+using winfiles::Narrow;
+using winfiles::Wide;
+
+void RunError(int code, std::string_view place) { throw RuntimeError{code, std::string(place)}; }
+
+void Halt(int code) { throw ProgramExit{code}; }
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// One read or write asks for no more than this at a time.
+constexpr size_t MaxTransfer = 1u << 30;
+
+int LastError() { return winfiles::DosErrorFromWindows(GetLastError()); }
+
+HANDLE Handle(const FileHandle& h) { return reinterpret_cast<HANDLE>(h.Os()); }
+
+FileHandle Own(HANDLE h) { return FileHandle(reinterpret_cast<intptr_t>(h)); }
+
+bool ReadOnlyAttribute(const std::wstring& path) {
+  const DWORD a = winos::Attributes(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0 && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Opens `path` only when it is a file on a disk: a directory, a device or a
+// pipe is refused with 5. With write access a read-only file is refused as
+// the system refuses it, also for an administrator or under an emulation
+// whose user the attribute does not bind. Returns 0 or the error.
+int OpenRegular(const std::string& path, DWORD access, FileHandle& out, DWORD flags = 0) {
+  const std::wstring w = Wide(path);
+  if ((access & GENERIC_WRITE) != 0 && ReadOnlyAttribute(w)) return dos_error::AccessDenied;
+  HANDLE h = winos::Create(w.c_str(), access, ShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  FileHandle owned = Own(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (winos::Type(h) != FILE_TYPE_DISK) return dos_error::AccessDenied;
+  if (!winos::Info(h, &info)) return LastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return dos_error::AccessDenied;
+  out = std::move(owned);
+  return 0;
+}
+
+// Writes all of `size` bytes at `offset`; 0 or the DOS error.
+int WriteAll(HANDLE h, const void* data, size_t size, uint64_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD n = static_cast<DWORD>(std::min(size, MaxTransfer));
+    if (!winos::WriteAt(h, p, n, offset, &done)) return LastError();
+    if (done == 0) return dos_error::WriteFailed;
+    p += done;
+    size -= done;
+    offset += done;
+  }
+  return 0;
+}
+
+// Reads up to `size` bytes at `offset`, less only at the end of the file;
+// the count or -1 with the DOS error in `err`.
+int64_t ReadUpTo(HANDLE h, void* data, size_t size, uint64_t offset, int& err) {
+  char* p = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < size) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min(size - got, MaxTransfer));
+    if (!winos::ReadAt(h, p + got, ask, offset + got, &n)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      err = LastError();
+      return -1;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return static_cast<int64_t>(got);
+}
+
+int FlushHandle(HANDLE h) { return winos::Flush(h) ? 0 : LastError(); }
+
+// Makes the latest changes of the folder holding `pathInIt` (a rename, a
+// new or removed name) durable. A file system or a user that may not flush
+// a folder need not.
+int SyncDirectory(const std::string& pathInIt) {
+  std::string dir = DirOf(pathInIt);
+  if (dir.empty()) dir = ".";
+  const std::wstring w = Wide(dir);
+  HANDLE h = winos::Create(w.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FileHandle owned = Own(h);
+  if (winos::Flush(h)) return 0;
+  const DWORD e = GetLastError();
+  if (e == ERROR_ACCESS_DENIED || e == ERROR_INVALID_FUNCTION || e == ERROR_INVALID_PARAMETER ||
+      e == ERROR_NOT_SUPPORTED)
+    return 0;
+  return winfiles::DosErrorFromWindows(e);
+}
+
+void SyncDirectoryOrFail(const std::string& pathInIt, std::string_view place) {
+  int err = SyncDirectory(pathInIt);
+  if (err != 0) RunError(err, PlaceOf("flush", place));
+}
+
+int CheckReplaceablePath(const std::string& path) {
+  const DWORD a = winos::Attributes(Wide(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND) return 0;
+    return winfiles::DosErrorFromWindows(e);
+  }
+  if ((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return dos_error::AccessDenied;
+  if ((a & FILE_ATTRIBUTE_READONLY) != 0) return dos_error::AccessDenied;
+  return 0;
+}
+
+// A new file, made exclusively after a stale one of that name is removed
+// (a link itself, never its target). 0 or the DOS error.
+int CreateExclusive(const std::string& path, DWORD access, FileHandle& out) {
+  const std::wstring w = Wide(path);
+  if (!winos::Delete(w.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  HANDLE h = winos::Create(w.c_str(), access, ShareAll, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  out = Own(h);
+  return 0;
+}
+
+// A rename or a removal that another program's brief look at a file (a
+// virus scanner, an indexer) refuses is tried again a few times.
+template <typename Call>
+bool Retried(Call call) {
+  for (int attempt = 1;; ++attempt) {
+    if (call()) return true;
+    const DWORD e = GetLastError();
+    if (attempt == 10 || (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION))
+      return false;
+    Sleep(static_cast<DWORD>(10 * attempt));
+    SetLastError(e);
+  }
+}
+
+uint64_t BytesIn(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+// Nanoseconds since 1970 from a file time (100 ns since 1601).
+int64_t Nanoseconds(const FILETIME& t) {
+  const uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return (static_cast<int64_t>(ticks) - 116444736000000000LL) * 100;
+}
+
+}  // namespace
+
+// --- Handles ---------------------------------------------------------------------
+
+int FileHandle::Close() {
+  if (os_ == -1) return 0;
+  HANDLE h = reinterpret_cast<HANDLE>(Release());
+  if (!winos::Close(h)) return LastError();
+  return 0;
+}
+
+// --- What the shared layer asks ------------------------------------------------
+
+namespace file_system {
+
+int OpenRegular(const std::string& path, Access access, FileHandle& out) {
+  // Writing asks to read the attributes too, to learn the size.
+  const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_WRITE | FILE_READ_ATTRIBUTES
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  return ::OpenRegular(path, rights, out);
+}
+
+int WriteAt(const FileHandle& h, const void* data, size_t size, int64_t offset) {
+  return WriteAll(Handle(h), data, size, static_cast<uint64_t>(offset));
+}
+
+int64_t ReadAt(const FileHandle& h, void* data, size_t size, int64_t offset, int& err) {
+  return ReadUpTo(Handle(h), data, size, static_cast<uint64_t>(offset), err);
+}
+
+int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
+  DWORD n = 0;
+  if (!winos::Read(Handle(h), data, static_cast<DWORD>(std::min(size, MaxTransfer)), &n)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    err = LastError();
+    return -1;
+  }
+  return n;
+}
+
+int SizeOf(const FileHandle& h, int64_t& bytes) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(Handle(h), &info)) return LastError();
+  bytes = static_cast<int64_t>(BytesIn(info));
+  return 0;
+}
+
+int Identify(const FileHandle& h, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(Handle(h), &info)) return LastError();
+  identity = IdentityFrom(info);
+  return 0;
+}
+
+int Flush(const FileHandle& h) { return FlushHandle(Handle(h)); }
+
+int Cut(const FileHandle& h, int64_t bytes) {
+  return winos::SetEnd(Handle(h), static_cast<uint64_t>(bytes)) ? 0 : LastError();
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The directory part of a path, with its separator (or the drive and colon
+// of "C:NAME"); empty for the current directory.
+std::string DirOf(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1]) || (i == 2 && path[1] == ':')) return path.substr(0, i);
+  return {};
+}
+
+// The file a name leads to: a symbolic link (a reparse point) is followed to
+// its final target, so that the link survives a replacement. A link that
+// leads nowhere is taken as the name itself.
+std::string ResolveLinks(std::string_view name) {
+  const std::string path(name);
+  const std::wstring w = Wide(path);
+  const DWORD a = winos::Attributes(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  HANDLE h = winos::Create(w.c_str(), 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  FileHandle owned = Own(h);
+  std::wstring buf(32768, L'\0');
+  const DWORD n = winos::FinalPath(h, buf.data(), static_cast<DWORD>(buf.size()));
+  if (n == 0 || n >= buf.size()) return path;
+  buf.resize(n);
+  return Narrow(buf);
+}
+
+}  // namespace file_system
+
+// --- Record files ------------------------------------------------------------
+
+namespace {
+
+void RequireOpen(const RecordFile& f, std::string_view what) {
+  if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+}
+
+}  // namespace
+
+// Records are read here rather than viewed: a view of the file would keep
+// it from being replaced for as long as the view lasts.
+RecordView::RecordView(RecordView&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      data_(std::exchange(other.data_, nullptr)) {}
+
+RecordView& RecordView::operator=(RecordView&& other) noexcept {
+  if (this != &other) {
+    base_ = std::exchange(other.base_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    data_ = std::exchange(other.data_, nullptr);
+  }
+  return *this;
+}
+
+RecordView::~RecordView() = default;
+
+RecordView ViewRecords(RecordFile&, int32_t, int32_t) { return {}; }
+
+void CloseInBackground(FileHandle handle) {
+  if (!handle.IsOpen()) return;
+  HANDLE h = reinterpret_cast<HANDLE>(handle.Release());
+  // Nothing depends on this close: the file was replaced and its data
+  // flushed, so its outcome is not looked at.
+  try {
+    std::thread([h] { CloseHandle(h); }).detach();
+  } catch (const std::system_error&) {
+    CloseHandle(h);  // no thread to be had: close here
+  }
+}
+
+// The clusters are set aside without making the file longer: a file whose
+// end is moved out would have the gap zeroed on the first write beyond it.
+void Reserve(RecordFile& f, int64_t bytes) {
+  RequireOpen(f, "write");
+  if (bytes <= 0) return;
+  if (winos::Allocate(Handle(f.Handle), static_cast<uint64_t>(bytes))) return;
+  const int err = LastError();
+  if (err == dos_error::WriteFailed) RunError(err, PlaceOf("write", f.Name));
+}
+
+// Windows has no call that starts the disk on a range without waiting for
+// it; its cache writes behind by itself.
+void StartWriteback(RecordFile&, int32_t, int32_t) {}
+
+// --- Whole-file replacement ------------------------------------------------------
+
+namespace {
+// What a replacement keeps of the old file's attributes (read-only is
+// refused before anything is made).
+constexpr DWORD KeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+}  // namespace
+
+Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
+  target_ = ResolveLinks(target);
+  int refused = CheckReplaceablePath(target_);
+  if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
+  temp_.Name = DirOf(target_) + std::string(tempName);
+  temp_.RecSize = recSize;
+  temp_.Pos = 0;
+  int err = CreateExclusive(temp_.Name, GENERIC_READ | GENERIC_WRITE, temp_.Handle);
+  if (err != 0) RunError(err, PlaceOf("create", tempName));
+}
+
+Replacement::~Replacement() {
+  if (committed_) return;
+  temp_.Handle.Close();
+  winos::Delete(Wide(temp_.Name).c_str());
+}
+
+// Kill or power cut at any moment: the old file or the new one under the
+// target's name, and at most the temporary beside it. The new file is on the
+// disk before the one rename (write-through) puts it in the old one's place;
+// a file that is open cannot be renamed over, so the program's own handle on
+// the target is closed just before.
+void Replacement::Commit(RecordFile* replaced) {
+  RequireOpen(temp_, "flush");
+  Drain();
+  // A signal that asks to end discards the replacement rather than waiting
+  // for a long flush to finish it.
+  signals::Check();
+  HANDLE h = Handle(temp_.Handle);
+  const std::wstring target = Wide(target_), temp = Wide(temp_.Name);
+  // The replacement keeps the attributes the learner gave the old file.
+  const DWORD old = winos::Attributes(target.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 && (old & KeptAttributes) != 0)
+    winos::SetAttributes(h, old & KeptAttributes);
+  int err = FlushHandle(h);
+  if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
+  err = temp_.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", temp_.Name));
+  if (replaced != nullptr) replaced->Handle.Close();
+  if (!Retried([&] {
+        return winos::Move(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+      }))
+    RunError(LastError(), PlaceOf("rename", temp_.Name));
+  committed_ = true;
+  SyncDirectoryOrFail(target_, target_);
+}
+
+// --- Plain file operations ------------------------------------------------------
+
+bool FileExists(std::string_view name) {
+  const DWORD a = winos::Attributes(Wide(name).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool NameTaken(std::string_view name) { return winos::Attributes(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+FileIdentity IdentityOf(std::string_view name) {
+  const std::wstring w = Wide(name);
+  HANDLE h = winos::Create(w.c_str(), FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) return FileIdentity{};
+  FileHandle owned = Own(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(h, &info)) return FileIdentity{};
+  return IdentityFrom(info);
+}
+
+int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
+
+namespace {
+
+bool ReadAll(HANDLE h, std::string& bytes) {
+  char buf[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!winos::Read(h, buf, sizeof buf, &n) && GetLastError() != ERROR_HANDLE_EOF) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, n);
+  }
+}
+
+}  // namespace
+
+bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
+  bytes.clear();
+  FileHandle h;
+  // The link itself is opened, never followed, and then refused.
+  if (OpenRegular(std::string(name), GENERIC_READ, h, FILE_FLAG_OPEN_REPARSE_POINT) != 0) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(Handle(h), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  modified = Nanoseconds(info.ftLastWriteTime);
+  return ReadAll(Handle(h), bytes);
+}
+
+int64_t ModifiedTime(std::string_view name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!winos::AttributesEx(Wide(name).c_str(), &data)) return -1;
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return -1;
+  return Nanoseconds(data.ftLastWriteTime);
+}
+
+// Kill: the file whole, or a stale one that the next writer removes first.
+// Power cut: the same when durable; otherwise the file may be lost or empty.
+int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
+  const std::string path(name);
+  FileHandle h;
+  int err = CreateExclusive(path, GENERIC_WRITE, h);
+  if (err != 0) return err;
+  err = WriteAll(Handle(h), bytes.data(), bytes.size(), 0);
+  if (err == 0 && durable) err = FlushHandle(Handle(h));
+  if (err == 0) err = h.Close();
+  if (err == 0 && durable) err = SyncDirectory(path);
+  if (err != 0) {
+    h.Close();
+    winos::Delete(Wide(path).c_str());
+  }
+  return err;
+}
+
+void RemoveFile(std::string_view name, bool durable) {
+  const std::string path(name);
+  const std::wstring w = Wide(path);
+  if (Retried([&] { return winos::Delete(w.c_str()) != FALSE; }) && durable) SyncDirectory(path);
+}
+
+void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
+  const std::string temp = DirOf(ResolveLinks(target)) + std::string(tempName);
+  winos::Delete(Wide(temp).c_str());
+}
+
+int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
+  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
+  const std::wstring wTemp = Wide(temp), wRenamed = Wide(renamed);
+  FileHandle h;
+  int err = CreateExclusive(temp, GENERIC_WRITE, h);
+  if (err != 0) return err;
+  err = WriteAll(Handle(h), "\0", 1, 0);
+  if (err == 0) err = h.Close();
+  if (err == 0 && !winos::Delete(wRenamed.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) err = LastError();
+  if (err == 0 && !winos::Move(wTemp.c_str(), wRenamed.c_str(), 0)) err = LastError();
+  h.Close();
+  winos::Delete(wTemp.c_str());
+  winos::Delete(wRenamed.c_str());
+  return err;
+}
+
+// --- One program per vocabulary --------------------------------------------------
+
+namespace {
+
+// A folder cannot be locked on Windows, and a lock on ZORVA.DAT would not
+// outlive its replacement; the lock is a file of its own beside it, ZORVA.LCK,
+// open for the whole run with no sharing but reading, so that a second
+// program cannot open it for writing. The system removes it when the last
+// handle goes, on any exit; one left by a power cut is no lock (nobody
+// holds it open) and is taken over. It holds the holder's process number.
+FileHandle lockHandle;
+
+std::string LockNameFor(const std::string& path) {
+  const std::string dir = DirOf(path);
+  std::string base = path.substr(dir.size());
+  base = base.substr(0, base.rfind('.'));
+  return dir + base + ".LCK";
+}
+
+long LockHolder(const std::wstring& lock) {
+  HANDLE h = winos::Create(lock.c_str(), GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  FileHandle owned = Own(h);
+  std::string text;
+  if (!ReadAll(h, text)) return -1;
+  char* end = nullptr;
+  const long pid = std::strtol(text.c_str(), &end, 10);
+  return pid > 0 && end != text.c_str() ? pid : -1;
+}
+
+}  // namespace
+
+long LockVocabulary(std::string_view name) {
+  const std::wstring lock = Wide(LockNameFor(ResolveLinks(name)));
+  HANDLE h = winos::Create(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return LockHolder(lock);
+    return 0;  // a folder where no lock can be made is refused when it is written
+  }
+  FileHandle owned = Own(h);
+  char pid[32];
+  const int n = std::snprintf(pid, sizeof pid, "%lu\r\n", static_cast<unsigned long>(GetCurrentProcessId()));
+  // The number is for the second program's message; the lock holds without it.
+  if (WriteAll(h, pid, static_cast<size_t>(n), 0) == 0) winos::SetEnd(h, static_cast<uint64_t>(n));
+  lockHandle = std::move(owned);
+  return 0;
+}

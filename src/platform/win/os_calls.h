@@ -1,0 +1,32 @@
+// The Win32 calls the Windows file layer makes, and nothing else. The real
+// ones are linked into the program; tests link a version that can make the
+// Nth call fail with a chosen error, or end the process there as a kill would.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace winos {
+
+HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+BOOL Close(HANDLE h);
+// Sequential, at the handle's own position.
+BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got);
+// At an offset, leaving nothing to the handle's position.
+BOOL ReadAt(HANDLE h, void* buf, DWORD n, uint64_t at, DWORD* got);
+BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done);
+BOOL Flush(HANDLE h);
+BOOL SetEnd(HANDLE h, uint64_t length);
+BOOL Allocate(HANDLE h, uint64_t length);
+BOOL Info(HANDLE h, BY_HANDLE_FILE_INFORMATION* info);
+DWORD Type(HANDLE h);
+// File attributes other than read-only, copied onto another file.
+BOOL SetAttributes(HANDLE h, DWORD attributes);
+DWORD FinalPath(HANDLE h, wchar_t* buf, DWORD n);
+DWORD Attributes(const wchar_t* path);
+BOOL AttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
+BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags);
+BOOL Delete(const wchar_t* path);
+
+}  // namespace winos
