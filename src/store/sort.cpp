@@ -131,15 +131,15 @@ void WritePermuted(RecordFile& src, RecordFile& dst, int32_t first, std::vector<
   // written back; the disk is told to start on it at once.
   char* out = work.Data.get();
   std::unique_ptr<char[]> copy;  // where a window cannot be viewed
-  RecordFile& from_ = windows > 1 ? dst : src;
+  RecordFile& arrivedIn = windows > 1 ? dst : src;
   for (int32_t w = 0; w < windows; ++w) {
     const int32_t at = w * window;
     const int32_t len = std::min(window, n - at);
-    RecordView view = ViewRecords(from_, first + at, len);
+    RecordView view = ViewRecords(arrivedIn, first + at, len);
     const char* in = view.Data();
     if (view.Empty()) {
       if (!copy) copy.reset(new char[static_cast<size_t>(window) * R]);
-      ReadExactly(from_, first + at, copy.get(), len);
+      ReadExactly(arrivedIn, first + at, copy.get(), len);
       in = copy.get();
     }
     for (int32_t k = 0; k < len; ++k)
