@@ -33,6 +33,17 @@ int Identify(const FileHandle& h, FileIdentity& identity);
 int Flush(const FileHandle& h);
 int Cut(const FileHandle& h, int64_t bytes);
 
+// A new file, made exclusively after a stale one of that name is removed
+// (a link itself, never its target); never followed through a link.
+int CreateNew(const std::string& path, Access access, FileHandle& out);
+// Removes a name (a link itself, never its target); 2 when there was none.
+int Remove(const std::string& path);
+// Gives a file a name that no file has.
+int MoveName(const std::string& from, const std::string& to);
+// Makes the latest changes of the folder holding `path` (a rename, a new or
+// removed name) durable; a file system that cannot flush a folder need not.
+int SyncFolderOf(const std::string& path);
+
 // The directory part of a path, with its separator; empty for the current one.
 std::string DirOf(const std::string& path);
 // The file a name leads to, links followed to their final target.

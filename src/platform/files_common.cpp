@@ -349,3 +349,54 @@ int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_vi
   }
   return 0;
 }
+
+// --- What is made of the calls above on every system --------------------------
+
+void RunError(int code, std::string_view place) { throw RuntimeError{code, std::string(place)}; }
+
+void Halt(int code) { throw ProgramExit{code}; }
+
+// Kill: the file whole, or a stale one that the next writer removes first.
+// Power cut: the same when durable; otherwise the file may be lost or empty.
+int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
+  const std::string path(name);
+  FileHandle h;
+  int err = file_system::CreateNew(path, file_system::Access::Write, h);
+  if (err != 0) return err;
+  err = file_system::WriteAt(h, bytes.data(), bytes.size(), 0);
+  if (err == 0 && durable) err = file_system::Flush(h);
+  if (err == 0) err = h.Close();
+  if (err == 0 && durable) err = file_system::SyncFolderOf(path);
+  if (err != 0) {
+    h.Close();
+    file_system::Remove(path);
+  }
+  return err;
+}
+
+void RemoveFile(std::string_view name, bool durable) {
+  const std::string path(name);
+  if (file_system::Remove(path) == 0 && durable) file_system::SyncFolderOf(path);
+}
+
+void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
+  file_system::Remove(file_system::DirOf(file_system::ResolveLinks(target)) + std::string(tempName));
+}
+
+int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
+  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
+  FileHandle h;
+  int err = CreateNew(temp, Access::Write, h);
+  if (err != 0) return err;
+  err = WriteAt(h, "\0", 1, 0);
+  if (err == 0) err = h.Close();
+  if (err == 0) {
+    const int gone = Remove(renamed);
+    if (gone != 0 && gone != dos_error::FileNotFound) err = gone;
+  }
+  if (err == 0) err = MoveName(temp, renamed);
+  h.Close();
+  Remove(temp);
+  Remove(renamed);
+  return err;
+}

@@ -27,9 +27,6 @@ using file_system::DirOf;
 using file_system::PlaceOf;
 using file_system::ResolveLinks;
 
-void RunError(int code, std::string_view place) { throw RuntimeError{code, std::string(place)}; }
-
-void Halt(int code) { throw ProgramExit{code}; }
 
 namespace {
 
@@ -225,6 +222,18 @@ int Identify(const FileHandle& h, FileIdentity& identity) {
 }
 
 int Flush(const FileHandle& h) { return FsyncFd(Fd(h)); }
+
+int CreateNew(const std::string& path, Access access, FileHandle& out) {
+  return CreateExclusive(path, access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR, out);
+}
+
+int Remove(const std::string& path) { return os::Unlink(path.c_str()) == 0 ? 0 : LastError(); }
+
+int MoveName(const std::string& from, const std::string& to) {
+  return os::Rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+}
+
+int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
 
 int Cut(const FileHandle& h, int64_t bytes) {
   int r;
@@ -424,49 +433,6 @@ int64_t ModifiedTime(std::string_view name) {
   const std::string path(name);
   if (os::Stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return Nanoseconds(st.st_mtim);
-}
-
-// Kill: the file whole, or a stale one that the next writer removes first.
-// Power cut: the same when durable; otherwise the file may be lost or empty.
-int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
-  const std::string path(name);
-  FileHandle h;
-  int err = CreateExclusive(path, O_WRONLY, h);
-  if (err != 0) return err;
-  err = WriteAll(Fd(h), bytes.data(), bytes.size(), 0);
-  if (err == 0 && durable) err = FsyncFd(Fd(h));
-  if (err == 0) err = h.Close();
-  if (err == 0 && durable) err = SyncDirectory(path);
-  if (err != 0) {
-    h.Close();
-    os::Unlink(path.c_str());
-  }
-  return err;
-}
-
-void RemoveFile(std::string_view name, bool durable) {
-  const std::string path(name);
-  if (os::Unlink(path.c_str()) == 0 && durable) SyncDirectory(path);
-}
-
-void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
-  const std::string temp = DirOf(ResolveLinks(target)) + std::string(tempName);
-  os::Unlink(temp.c_str());
-}
-
-int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
-  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
-  FileHandle h;
-  int err = CreateExclusive(temp, O_WRONLY, h);
-  if (err != 0) return err;
-  err = WriteAll(Fd(h), "\0", 1, 0);
-  if (err == 0) err = h.Close();
-  if (err == 0 && os::Unlink(renamed.c_str()) != 0 && errno != ENOENT) err = LastError();
-  if (err == 0 && os::Rename(temp.c_str(), renamed.c_str()) != 0) err = LastError();
-  h.Close();
-  os::Unlink(temp.c_str());
-  os::Unlink(renamed.c_str());
-  return err;
 }
 
 // --- One program per vocabulary --------------------------------------------------

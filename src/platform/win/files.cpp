@@ -27,9 +27,6 @@ using file_system::ResolveLinks;
 using winfiles::Narrow;
 using winfiles::Wide;
 
-void RunError(int code, std::string_view place) { throw RuntimeError{code, std::string(place)}; }
-
-void Halt(int code) { throw ProgramExit{code}; }
 
 namespace {
 
@@ -234,6 +231,24 @@ int Identify(const FileHandle& h, FileIdentity& identity) {
 
 int Flush(const FileHandle& h) { return FlushHandle(Handle(h)); }
 
+int CreateNew(const std::string& path, Access access, FileHandle& out) {
+  const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_WRITE
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  return CreateExclusive(path, rights, out);
+}
+
+int Remove(const std::string& path) {
+  const std::wstring w = Wide(path);
+  return Retried([&] { return winos::Delete(w.c_str()) != FALSE; }) ? 0 : LastError();
+}
+
+int MoveName(const std::string& from, const std::string& to) {
+  return winos::Move(Wide(from).c_str(), Wide(to).c_str(), 0) ? 0 : LastError();
+}
+
+int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
+
 int Cut(const FileHandle& h, int64_t bytes) {
   return winos::SetEnd(Handle(h), static_cast<uint64_t>(bytes)) ? 0 : LastError();
 }
@@ -387,7 +402,6 @@ bool FileExists(std::string_view name) {
   return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool NameTaken(std::string_view name) { return winos::Attributes(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 FileIdentity IdentityOf(std::string_view name) {
   const std::wstring w = Wide(name);
@@ -434,51 +448,6 @@ int64_t ModifiedTime(std::string_view name) {
   if (!winos::AttributesEx(Wide(name).c_str(), &data)) return -1;
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return -1;
   return Nanoseconds(data.ftLastWriteTime);
-}
-
-// Kill: the file whole, or a stale one that the next writer removes first.
-// Power cut: the same when durable; otherwise the file may be lost or empty.
-int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
-  const std::string path(name);
-  FileHandle h;
-  int err = CreateExclusive(path, GENERIC_WRITE, h);
-  if (err != 0) return err;
-  err = WriteAll(Handle(h), bytes.data(), bytes.size(), 0);
-  if (err == 0 && durable) err = FlushHandle(Handle(h));
-  if (err == 0) err = h.Close();
-  if (err == 0 && durable) err = SyncDirectory(path);
-  if (err != 0) {
-    h.Close();
-    winos::Delete(Wide(path).c_str());
-  }
-  return err;
-}
-
-void RemoveFile(std::string_view name, bool durable) {
-  const std::string path(name);
-  const std::wstring w = Wide(path);
-  if (Retried([&] { return winos::Delete(w.c_str()) != FALSE; }) && durable) SyncDirectory(path);
-}
-
-void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
-  const std::string temp = DirOf(ResolveLinks(target)) + std::string(tempName);
-  winos::Delete(Wide(temp).c_str());
-}
-
-int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
-  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
-  const std::wstring wTemp = Wide(temp), wRenamed = Wide(renamed);
-  FileHandle h;
-  int err = CreateExclusive(temp, GENERIC_WRITE, h);
-  if (err != 0) return err;
-  err = WriteAll(Handle(h), "\0", 1, 0);
-  if (err == 0) err = h.Close();
-  if (err == 0 && !winos::Delete(wRenamed.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) err = LastError();
-  if (err == 0 && !winos::Move(wTemp.c_str(), wRenamed.c_str(), 0)) err = LastError();
-  h.Close();
-  winos::Delete(wTemp.c_str());
-  winos::Delete(wRenamed.c_str());
-  return err;
 }
 
 // --- One program per vocabulary --------------------------------------------------
