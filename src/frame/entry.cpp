@@ -95,6 +95,11 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   process::Prepare();
   if (std::optional<int> answered = AnswerArguments(argc, argv)) return *answered;
+  // A new order of the vocabulary still being written is finished, or
+  // discarded whole, before the process ends.
+  struct SettleAtTheEnd {
+    ~SettleAtTheEnd() { SettleAll(); }
+  } settle;
   // Whatever ends the program, the terminal session has been ended by the
   // time a handler runs, so that a report reaches a restored terminal.
   try {
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     return e.Code;
   } catch (const signals::Interrupted& e) {
+    SettleAll();
     signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Runtime error 203 at heap.\n");

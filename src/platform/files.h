@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // DOS error numbers.
 namespace dos_error {
@@ -85,11 +87,16 @@ struct FileIdentity {
 // whole record (a copy cut short, a torn append) are never read by a loop
 // that runs to the end, so they cannot jam the program.
 
+struct BehindWork;
+
 struct RecordFile {
   FileHandle Handle;
   std::string Name;
   size_t RecSize = 0;
   int32_t Pos = 0;
+  // A new order of the file being written on another thread (see
+  // ReorderBehind); none almost always.
+  std::shared_ptr<BehindWork> Behind;
 };
 
 void Assign(RecordFile& f, std::string_view name, size_t recSize);
@@ -122,6 +129,22 @@ void Flush(RecordFile& f);
 FileIdentity IdentityOf(RecordFile& f);
 void Close(RecordFile& f);
 bool IsOpen(const RecordFile& f);
+// Lets `write` replace the whole of `f` with the file in a new order on
+// another thread, while the program goes on: `write` gets the file to read
+// (at given places only) and returns once the replacement has taken the
+// file's name. Until then a read of record first + p of `f` gives the record
+// the new file will hold there, old record first + order[p]; every other
+// operation on `f` first waits for `write` to end, then finds `f` open on
+// the new file, its position kept, or throws what `write` threw. Where the
+// system cannot replace a file that is open, `write` runs here and now.
+void ReorderBehind(RecordFile& f, int32_t first, std::vector<int32_t> order,
+                   std::function<void(RecordFile&)> write);
+// Waits for such a replacement of `f`, if there is one (see above).
+void Settle(RecordFile& f);
+// Waits for every such replacement, as the program ends; what they threw
+// is dropped.
+void SettleAll() noexcept;
+
 // Closes a file on another thread. The last close of a file that has been
 // replaced frees its blocks on the disk, which takes long for a big one and
 // need not hold up the program.

@@ -2,7 +2,11 @@
 // positions, lines of text, appends, the buffer of a replacement, over the
 // few calls file_system.h asks of each back end.
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -26,16 +30,42 @@ FileHandle::~FileHandle() { Close(); }
 
 // --- Record files ------------------------------------------------------------
 
+// A new order being written behind the program, and the old file it is
+// made from, open for that thread (it reads it at given places only, as the
+// program does meanwhile).
+struct BehindWork {
+  RecordFile Source;
+  int32_t First = 0;
+  std::vector<int32_t> Order;
+  std::thread Writer;
+  std::exception_ptr Failure;
+  ~BehindWork() {
+    if (Writer.joinable()) Writer.join();
+  }
+};
+
 namespace {
 
-void RequireOpen(const RecordFile& f, std::string_view what) {
+std::mutex behindGuard;
+std::vector<std::weak_ptr<BehindWork>> everyBehind;
+
+// Every operation but a read, a seek and the size waits for a new order first.
+void RequireOpen(RecordFile& f, std::string_view what) {
+  Settle(f);
   if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
 }
 
+// The file the reads go to: the old one while a new order is written.
+RecordFile& Readable(RecordFile& f, std::string_view what) {
+  RecordFile& r = f.Behind ? f.Behind->Source : f;
+  if (!r.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
+  return r;
+}
+
 int64_t BytesOf(RecordFile& f, std::string_view what) {
-  RequireOpen(f, what);
+  RecordFile& r = Readable(f, what);
   int64_t bytes = 0;
-  if (int err = file_system::SizeOf(f.Handle, bytes); err != 0) RunError(err, PlaceOf(what, f.Name));
+  if (int err = file_system::SizeOf(r.Handle, bytes); err != 0) RunError(err, PlaceOf(what, f.Name));
   return bytes;
 }
 
@@ -45,32 +75,94 @@ int64_t OffsetOf(const RecordFile& f, int32_t record) {
 
 }  // namespace
 
+void ReorderBehind(RecordFile& f, int32_t first, std::vector<int32_t> order,
+                   std::function<void(RecordFile&)> write) {
+  RequireOpen(f, "write");
+  auto behind = std::make_shared<BehindWork>();
+  behind->Source.Handle = std::move(f.Handle);
+  behind->Source.Name = f.Name;
+  behind->Source.RecSize = f.RecSize;
+  behind->First = first;
+  behind->Order = std::move(order);
+  f.Behind = behind;
+  auto run = [behind, write = std::move(write)] {
+    try {
+      write(behind->Source);
+    } catch (...) {
+      behind->Failure = std::current_exception();
+    }
+  };
+  if (file_system::CanReplaceOpenFile()) {
+    try {
+      behind->Writer = std::thread(run);
+      std::lock_guard<std::mutex> hold(behindGuard);
+      everyBehind.push_back(behind);
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the new order is written here.
+    }
+  }
+  run();
+  Settle(f);
+}
+
+void Settle(RecordFile& f) {
+  if (!f.Behind) return;
+  std::shared_ptr<BehindWork> behind = std::move(f.Behind);
+  if (behind->Writer.joinable()) behind->Writer.join();
+  const int32_t pos = f.Pos;
+  // Whatever the name leads to now, the new file or (after a failure) the
+  // old one, is the file from here on.
+  FileHandle old = std::move(behind->Source.Handle);
+  int err = file_system::OpenRegular(f.Name, file_system::Access::ReadWrite, f.Handle);
+  f.Pos = pos;
+  CloseInBackground(std::move(old));
+  if (behind->Failure) std::rethrow_exception(behind->Failure);
+  if (err != 0) RunError(err, PlaceOf("open", f.Name));
+}
+
+void SettleAll() noexcept {
+  std::vector<std::weak_ptr<BehindWork>> all;
+  {
+    std::lock_guard<std::mutex> hold(behindGuard);
+    all.swap(everyBehind);
+  }
+  for (auto& weak : all)
+    if (auto behind = weak.lock(); behind && behind->Writer.joinable()) behind->Writer.join();
+}
+
 void Assign(RecordFile& f, std::string_view name, size_t recSize) {
+  Settle(f);
   f.Handle.Close();
   f.Name = std::string(name);
   f.RecSize = recSize;
   f.Pos = 0;
 }
 
-bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen(); }
+bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen() || f.Behind != nullptr; }
 
 // Opening changes nothing on the disk.
 int TryReset(RecordFile& f) {
+  Settle(f);
   f.Handle.Close();
   f.Pos = 0;
   return file_system::OpenRegular(f.Name, file_system::Access::ReadWrite, f.Handle);
 }
 
 void Seek(RecordFile& f, int32_t record) {
-  RequireOpen(f, "seek");
+  Readable(f, "seek");
   if (record < 0) RunError(dos_error::ShortRead, PlaceOf("seek", f.Name));
   f.Pos = record;
 }
 
 void Read(RecordFile& f, void* record) {
-  RequireOpen(f, "read");
+  RecordFile& r = Readable(f, "read");
+  // While a new order is written, the record that will stand here.
+  int32_t at = f.Pos;
+  if (f.Behind && at >= f.Behind->First && at - int64_t{f.Behind->First} < static_cast<int64_t>(f.Behind->Order.size()))
+    at = f.Behind->First + f.Behind->Order[static_cast<size_t>(at - f.Behind->First)];
   int err = 0;
-  int64_t got = file_system::ReadAt(f.Handle, record, f.RecSize, OffsetOf(f, f.Pos), err);
+  int64_t got = file_system::ReadAt(r.Handle, record, f.RecSize, OffsetOf(f, at), err);
   if (got < 0) RunError(err, PlaceOf("read", f.Name));
   if (static_cast<size_t>(got) < f.RecSize) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
   ++f.Pos;
@@ -92,6 +184,7 @@ int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
 }
 
 int TryWrite(RecordFile& f, const void* record) {
+  Settle(f);
   if (!f.Handle.IsOpen()) return dos_error::FileNotOpen;
   int err = file_system::WriteAt(f.Handle, record, f.RecSize, OffsetOf(f, f.Pos));
   if (err == 0) ++f.Pos;
@@ -123,7 +216,7 @@ int32_t FileSize(RecordFile& f) {
 int64_t FileBytes(RecordFile& f) { return BytesOf(f, "size"); }
 
 int32_t FilePos(RecordFile& f) {
-  RequireOpen(f, "position");
+  Readable(f, "position");
   return f.Pos;
 }
 
@@ -154,6 +247,7 @@ void Close(RecordFile& f) {
 
 void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
                     const std::function<void(const char*, int32_t, int32_t)>& use) {
+  Settle(f);
   constexpr int32_t InView = 16384, InBlock = 1024;  // 4 MB of the file in view, 257 KB read
   std::unique_ptr<char[]> block;
   for (int32_t done = 0; done < count;) {

@@ -226,26 +226,30 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
   if (!moved) return;
 
   // The new file is complete and on disk before it takes the old one's name.
-  {
-    Replacement ordered(F.Name, file_names::VocabularyTemp, R);
+  auto write = [=, order = from, work = std::make_shared<Workspace>(std::move(work))](RecordFile& source) mutable {
+    Replacement ordered(source.Name, file_names::VocabularyTemp, R);
     RecordFile& tmp = ordered.File();
-    Reserve(tmp, FileBytes(F));
-    CopyAsIs(F, tmp, 0, First, work);
+    Reserve(tmp, FileBytes(source));
+    CopyAsIs(source, tmp, 0, First, *work);
     RecordView all;
-    if (static_cast<size_t>(n) * R <= SortMemoryLimits.ViewBytes) all = ViewRecords(F, First, n);
+    if (static_cast<size_t>(n) * R <= SortMemoryLimits.ViewBytes) all = ViewRecords(source, First, n);
     if (!all.Empty())
-      GatherPermuted(all, tmp, First, from, work);
+      GatherPermuted(all, tmp, First, order, *work);
     else
-      WritePermuted(F, tmp, First, from, layout, work);
+      WritePermuted(source, tmp, First, order, layout, *work);
     // Whatever follows the range, a fragment at the end included, stays as it is.
-    Seek(F, Last + 1);
+    Seek(source, Last + 1);
     Seek(tmp, Last + 1);
-    CopyRest(F, tmp);
-    ordered.Commit(&F);
+    CopyRest(source, tmp);
+    ordered.Commit(&source);
+  };
+  // A long range is written behind the program, which reads on in the new
+  // order meanwhile; a short one here and now.
+  if (n >= SortMemoryLimits.BehindFrom) {
+    ReorderBehind(F, First, std::move(from), std::move(write));
+  } else {
+    write(F);
+    int err = TryReset(F);
+    if (err != 0) RunError(err, "open " + F.Name);
   }
-  // The old file goes when its last handle does.
-  FileHandle old = std::move(F.Handle);
-  int err = TryReset(F);
-  if (err != 0) RunError(err, "open " + F.Name);
-  CloseInBackground(std::move(old));
 }

@@ -23,7 +23,10 @@ struct SortMemory {
   size_t SpillBytes = 8u << 20;    // buffers of the records on their way to their window
   // A range up to this size is put in order in one pass, from a view of the
   // whole of it in the file's cache, which the memory limit allows for it.
-  size_t ViewBytes = 26u << 20;
+  size_t ViewBytes = 16u << 20;
+  // A range this long is written behind the program (see ReorderBehind):
+  // its first questions need not wait for the disk.
+  int32_t BehindFrom = 65536;
 };
 extern SortMemory SortMemoryLimits;
 

@@ -64,7 +64,8 @@ class StoreCrashSafety : public ZorvaTest {
   // range as it does for a very large vocabulary.
   void SetUp() override {
     ZorvaTest::SetUp();
-    SortMemoryLimits = SortMemory{2048 * 257, 256 << 10, 0};
+    // The new order is written behind the work that reads on meanwhile.
+    SortMemoryLimits = SortMemory{2048 * 257, 256 << 10, 0, 0};
   }
   void TearDown() override {
     SortMemoryLimits = SortMemory{};

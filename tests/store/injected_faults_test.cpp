@@ -171,6 +171,22 @@ std::vector<Operation> Operations() {
        },
        OpenAndSort,
        {}},
+      {"ordering behind the drill",
+       [] { Vocabulary(40, false); KnownFiles(); },
+       [] {
+         SortMemoryLimits.BehindFrom = 0;
+         OpenVocabulary();
+       },
+       [] {
+         OpenAndSort();
+         // The drill reads on while the new order is written, then writes.
+         Seek(VocabFile, 1);
+         VocabRecord r;
+         Read(VocabFile, &r);
+         Read(VocabFile, &r);
+         Close(VocabFile);
+       },
+       {}},
       {"removal", [] { Vocabulary(30, true); KnownFiles(); }, open, [] { PurgeLearned(); }, {}},
       {"import",
        [] {

@@ -1,5 +1,6 @@
 #include "store/sort.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "store/vocab_file.h"
+#include "support/faulty_os.h"
 #include "support/fixture.h"
 
 namespace {
@@ -172,6 +174,7 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
   // windows, and spill buffers that fill up on the way.
   // (The default puts these short ranges in order from one view of them;
   // the others go through windows.)
+  // The last two write the new order behind the program.
   const SortMemory limits[] = {
       {},
       {3 * 257, 1, 0},
@@ -179,6 +182,8 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
       {16 * 257, 257 * 3, 0},
       {64 * 257, 257 * 40, 0},
       {100 * 257, 1 << 20, 0},
+      {SortMemory{}.WindowBytes, SortMemory{}.SpillBytes, SortMemory{}.ViewBytes, 0},
+      {16 * 257, 257 * 3, 0, 0},
   };
   for (const SortMemory& limit : limits) {
     SortMemoryLimits = limit;
@@ -283,6 +288,76 @@ TEST_F(SortByHitsTest, RangePastTheEndFailsAndLeavesTheFile) {
   }
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
   EXPECT_FALSE(PathExists("ZORVA.TMP"));
+}
+
+// A new order written behind the program: reads meanwhile give the records
+// in the new order, the first other operation waits for it, and then the file
+// is the ordered one, its position kept.
+TEST_F(SortByHitsTest, ReadsWhileTheNewOrderIsWrittenBehindSeeTheNewOrder) {
+  SortMemoryLimits.BehindFrom = 0;
+  WriteEntries({2, 1, 0, 1, 0, 2, 0});
+  RecordFile& f = Open();
+  SortByHits(f, 1, 7);
+  Seek(f, 1);
+  std::string seen;
+  for (int k = 0; k < 7; ++k) {
+    VocabRecord r;
+    Read(f, &r);
+    seen += r.Line.Str() + std::to_string(r.Hits) + " ";
+  }
+  EXPECT_EQ(seen, "G0 E0 C0 D1 B1 F2 A2 ");
+  EXPECT_EQ(FilePos(f), 8);
+  Seek(f, 3);
+  VocabRecord r;
+  Read(f, &r);
+  r.Hits = 9;
+  Seek(f, 3);
+  Write(f, &r);  // waits for the new order, then writes into it
+  Close(f);
+  EXPECT_EQ(Order(), "G0 E0 C9 D1 B1 F2 A2 ");
+  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+}
+
+// A failure while the new order is written behind surfaces at the next
+// operation that waits for it, and the old file is left as it was.
+TEST_F(SortByHitsTest, FailureBehindSurfacesAtTheNextWaitAndLeavesTheOldFile) {
+  SortMemoryLimits.BehindFrom = 0;
+  WriteEntries({2, 1, 0, 1, 0, 2, 0});
+  const std::string before = ReadFileBytes("ZORVA.DAT");
+  RecordFile& f = Open();
+  // The write of the new records is refused by a full disk.
+  faulty_os::Arm(faulty_os::Mode::Off, 0);
+  SortByHits(f, 1, 7);
+  Close(f);
+  const long calls = faulty_os::Calls();
+  faulty_os::Disarm();
+  bool failed = false;
+  for (long n = 1; n <= calls && !failed; ++n) {
+    WriteFileBytes("ZORVA.DAT", before);
+    RecordFile& g = Open();
+    faulty_os::Arm(faulty_os::Mode::Fail, n, ENOSPC);
+    try {
+      SortByHits(g, 1, 7);
+    } catch (const RuntimeError&) {
+      faulty_os::Disarm();  // a failure before the new order went behind
+      continue;
+    }
+    try {
+      VocabRecord r;
+      Seek(g, 1);
+      Read(g, &r);  // reads wait for nothing
+      Close(g);     // this waits
+    } catch (const RuntimeError& e) {
+      failed = true;
+      EXPECT_EQ(e.Code, dos_error::WriteFailed) << "call " << n;
+      faulty_os::Disarm();
+      EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == before) << "call " << n;
+      EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    }
+    faulty_os::Disarm();
+    if (IsOpen(g)) Close(g);
+  }
+  EXPECT_TRUE(failed) << "no call of the ordering could be made to fail";
 }
 
 }  // namespace

@@ -235,6 +235,8 @@ int MoveName(const std::string& from, const std::string& to) {
 
 int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
 
+bool CanReplaceOpenFile() { return true; }
+
 int Cut(const FileHandle& h, int64_t bytes) {
   int r;
   do {
@@ -301,6 +303,7 @@ RecordView::~RecordView() {
 }
 
 RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
+  Settle(f);
   if (!f.Handle.IsOpen() || count <= 0 || first < 0) return {};
   // Past the end a view would show zeros, or fault: those are read instead,
   // which reports them.

@@ -249,6 +249,9 @@ int MoveName(const std::string& from, const std::string& to) {
 
 int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
 
+// The program's own handle on a file keeps it from being moved over.
+bool CanReplaceOpenFile() { return false; }
+
 int Cut(const FileHandle& h, int64_t bytes) {
   return winos::SetEnd(Handle(h), static_cast<uint64_t>(bytes)) ? 0 : LastError();
 }
