@@ -118,13 +118,13 @@ TEST(NewVocabText, LinesInCodePage850WithTheirSeparator) {
       {"a byte-order mark is no character", "\xEF\xBB\xBF" "a>b", true, "a>b", 1},
       {"characters code page 850 has but Windows-1252 lacks", "\xC4\xB1 \xE2\x96\x91 \xE2\x80\x97", true,
        "\xD5 \xB0 \xF2", none},
-      {"look-alikes", "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6", true, "\"a\" - .", none},
+      {"look-alikes", "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6", true, "\"a\" - ?", none},
       {"no look-alike", "\xE2\x82\xAC \xCE\xA9 \xF0\x9F\x98\x80", true, "? ? ?", none},
       {"malformed bytes each a ?", "a\xC3" "b\x80" "c\xE2\x82", true, "a?b?c?", none},
       {"an overlong > is no separator", "x\xC0\xBE" "y > z", true, "x??y > z", 5},
-      // The separator is found as read: a › in the word side is not one.
-      {"› before the real >, Windows-1252", "a\x9B" "b > c", false, "a>b > c", 4},
-      {"› before the real >, UTF-8", "a\xE2\x80\xBA" "b > c", true, "a>b > c", 4},
+      // A › in the word side is no separator, and is stored as none.
+      {"› before the real >, Windows-1252", "a\x9B" "b > c", false, "a\xAF" "b > c", 4},
+      {"› before the real >, UTF-8", "a\xE2\x80\xBA" "b > c", true, "a\xAF" "b > c", 4},
       {"255 characters, not bytes", "w>" + manyEnye, true, "w>" + std::string(253, '\xA4'), 1},
       {"255 bytes of Windows-1252", std::string(300, 'x') + ">", false, std::string(255, 'x'), none},
       {"a separator past 255 characters is none", manyEnye + ">", true, std::string(255, '\xA4'), none},
