@@ -24,11 +24,16 @@ target_include_directories(zorva_win_codes PUBLIC src)
 add_library(zorva_win_console OBJECT src/platform/win/console.cpp src/platform/win/clock.cpp)
 target_include_directories(zorva_win_console PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
-# Files, child programs, the console's control events, the process.
+# Files, child programs, the console's control events, the process, and
+# canonical composition (NormalizeString, in normaliz).
 add_library(zorva_win_base OBJECT
   src/platform/win/files.cpp src/platform/win/programs.cpp src/platform/win/signals.cpp
   src/platform/win/process.cpp src/platform/win/wide.cpp)
 target_include_directories(zorva_win_base PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
+add_library(zorva_win_unicode OBJECT src/platform/win/unicode.cpp)
+target_include_directories(zorva_win_unicode PUBLIC src)
+target_link_libraries(zorva_win_unicode PUBLIC normaliz)
+target_link_libraries(zorva_win_base PUBLIC zorva_win_unicode)
 # The Win32 calls under the file layer; tests link their own, which can fail
 # the Nth call or end the process there.
 add_library(zorva_win_os OBJECT src/platform/win/os/os_calls.cpp)
@@ -124,7 +129,7 @@ if(BUILD_TESTING)
 
   # The console back end in a real console: wine's, drawn in tmux.
   add_executable(console_harness tests/e2e/win/console_harness.cpp src/platform/win/signals.cpp)
-  target_link_libraries(console_harness PRIVATE zorva_win_console zorva_win_codes zorva_logic_parts)
+  target_link_libraries(console_harness PRIVATE zorva_win_console zorva_win_codes zorva_logic_parts zorva_win_unicode)
   add_executable(console_inject tests/e2e/win/console_inject.cpp)
   set(ZORVA_WINE_E2E_ENV
     "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:console_inject>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX};ZORVA_WIN_BIN=$<TARGET_FILE:zorva>;ZORVA_WIN_FAKE=$<TARGET_FILE:fake_program>")

@@ -32,6 +32,7 @@
 #include "platform/cp850.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "platform/key_queue.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/term/key_decode.h"
@@ -68,7 +69,7 @@ SCREEN* screenHandle = nullptr;
 struct termios foundModes;
 bool haveFoundModes = false;
 
-std::deque<uint8_t> keyBuffer;
+KeyQueue keyBuffer;
 std::deque<mouse::Event> mouseQueue;
 std::map<int, char> keypadCodes;  // ncurses key code -> the keypad character it stands for
 int lastMouseCol = -1, lastMouseRow = -1;
@@ -288,7 +289,7 @@ void Paint() {
 // acts on a screen the learner cannot see.
 void PushKeys(const std::string& codes) {
   if (TooSmall()) return;
-  for (char c : codes) keyBuffer.push_back(static_cast<uint8_t>(c));
+  keyBuffer.Push(codes);
 }
 
 void MouseOn() {
@@ -393,7 +394,8 @@ void TakeChar(wint_t ch) {
     Paint();
     return;
   }
-  PushKeys(keys::FromChar(static_cast<char32_t>(ch)));
+  if (TooSmall()) return;
+  keyBuffer.PushChar(static_cast<char32_t>(ch), keys::FromChar(static_cast<char32_t>(ch)));
 }
 
 const std::string OtherKey{'\0', static_cast<char>(keys::ScanOther)};
@@ -618,7 +620,7 @@ void Shutdown() {
   hold = Hold::None;
   programHolds = 0;
   mouseWanted = false;
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   std::fflush(stdout);
   own.Close();
@@ -627,26 +629,27 @@ void Shutdown() {
 }
 
 bool KeyPressed() {
-  if (keyBuffer.empty()) DrainWaiting();
-  return !keyBuffer.empty();
+  if (keyBuffer.Empty()) DrainWaiting();
+  return !keyBuffer.Empty();
 }
 
 uint8_t ReadKey() {
-  while (keyBuffer.empty()) {
+  while (keyBuffer.Empty()) {
     Paint();
     if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
-  uint8_t k = keyBuffer.front();
-  keyBuffer.pop_front();
-  return k;
+  // What is waiting already comes in too, so that an accent pasted after
+  // its letter finds the letter still unread.
+  DrainWaiting();
+  return keyBuffer.Pop();
 }
 
 void WaitForInput() {
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   DrainWaiting();
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   Paint();
-  while (keyBuffer.empty() && mouseQueue.empty()) {
+  while (keyBuffer.Empty() && mouseQueue.empty()) {
     if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
 }
@@ -664,7 +667,7 @@ void ResumeAfterChild() {
   StopByDefault(false);
   // A Ctrl+Z meanwhile stopped the child and the program together already.
   stopRequested = 0;
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   Enter();
 }
