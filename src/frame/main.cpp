@@ -16,16 +16,20 @@ void Main() {
   // Saved before anything changes it, restored last.
   SavedCursorShape = GetCursorShape();
   ResumeInput();
+  // The first write to the disk: a write-protected drive is refused here,
+  // before any other file is touched.
+  OpenVocabulary();
   try {
-    // The first write to the disk: a write-protected drive is refused here,
-    // before any other file is touched.
-    OpenVocabulary();
     EnsureReadme();
     EnsureLearnedCopyFile();
     // Decides from the last record, so before imported entries are appended.
     PurgeLearned();
     ImportNewVocabulary();
     RunDrill();
+  } catch (const ProgramExit&) {
+    // Esc at a terminal too small to show the screen.
+    TakeBackEditorCopies();
+    throw;
   } catch (const signals::Interrupted&) {
     // Ctrl+C, Ctrl+\, SIGTERM or SIGHUP, also while an editor ran: its copy
     // is taken back as at Esc, and then the program ends by the signal.

@@ -230,8 +230,9 @@ void PaintNotice() {
   erase();
   wchar_t now[40];
   std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES);
-  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now};
-  int first = 0, count = 3;
+  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now,
+                            L"Pulse Esc para salir"};
+  int first = 0, count = LINES < 4 ? 3 : 4;
   if (LINES < 3) {
     first = 1;  // the size needed matters most
     count = 1;
@@ -286,9 +287,13 @@ void Paint() {
 }
 
 // Input that arrives while the screen cannot be shown is dropped: nothing
-// acts on a screen the learner cannot see.
+// acts on a screen the learner cannot see. Only Esc acts: it ends the
+// program, as it does at a question, wherever the program was.
 void PushKeys(const std::string& codes) {
-  if (TooSmall()) return;
+  if (TooSmall()) {
+    if (codes == "\x1b") Halt(0);
+    return;
+  }
   keyBuffer.Push(codes);
 }
 
