@@ -44,15 +44,14 @@ bool MatchAnswer(ShortText ExpectedList, ShortText Typed) {
 void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts) {
   PointerHidden hidden;
 
-  // The expected side starts two characters after the first ">" (the blank is skipped).
-  // The side after ">" is at most 253 characters, so the closing ";" always fits.
-  // A line without ">" has no expected side and so no item to match.
-  ShortText expectedList;
+  // The expected side starts two characters after the first ">" (the blank is
+  // skipped). A line without ">" counts it at position 0, so its expected side
+  // is the line from its second character. Either way at most 254 characters
+  // remain, so the closing ";" always fits.
   size_t arrow = QuestionLine.Find(">");
-  if (arrow != std::string_view::npos) {
-    expectedList = UpperCase850(QuestionLine.Sub(arrow + 2));
-    expectedList.PushBack(';');
-  }
+  size_t p = arrow == std::string_view::npos ? 0 : arrow + 1;  // 1-based
+  ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
+  expectedList.PushBack(';');
 
   if (MatchAnswer(expectedList, UpperCase850(Answer))) {
     ++Record.Hits;

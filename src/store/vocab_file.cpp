@@ -94,6 +94,10 @@ void OpenVocabulary() {
   header.Line = HeaderText();
   header.Hits = 0;
   Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
+  // Later steps replace ZORVA.DAT by renaming a new file over it, which a
+  // read-only one refuses also where the process could write it (root): it is
+  // refused here, before anything is opened for writing or made.
+  if (CheckReplaceable(file_names::Vocabulary) != 0) RefuseWriteProtected();
   // The run replaces files by renaming new ones beside them: a folder that
   // lets files be written but not made or renamed is refused like a
   // protected drive, before anything is changed.

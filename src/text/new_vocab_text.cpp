@@ -1,5 +1,8 @@
 #include "text/new_vocab_text.h"
 
+#include <string>
+
+#include "platform/unicode.h"
 #include "text/codepage.h"
 
 namespace {
@@ -111,9 +114,12 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
     return line;
   }
   std::string_view rest = WithoutBom(rawLine);
-  size_t pos = 0;
-  while (pos < rest.size() && line.Text.Length() < ShortText::MaxLength) {
-    char32_t ch = NextChar(rest, pos);
+  std::u32string chars;
+  chars.reserve(rest.size());
+  for (size_t pos = 0; pos < rest.size();) chars.push_back(NextChar(rest, pos));
+  // An accent saved apart from its letter is one character with it.
+  for (char32_t ch : unicode::Compose(chars)) {
+    if (line.Text.Length() == ShortText::MaxLength) break;
     if (ch == '>' && line.Separator == std::string_view::npos) line.Separator = line.Text.Length();
     line.Text.PushBack(OemOf(ch));
   }

@@ -76,7 +76,7 @@ class StoreCrashSafety : public ZorvaTest {
   // one in five of them learned; the last one learned or not by chance.
   void Generate(std::mt19937& rng, int count) {
     entries_.clear();
-    std::vector<RecordSpec> records{{"an old header", 0}};
+    std::vector<TestRecord> records{{"an old header", 0}};
     for (int k = 0; k < count; ++k) {
       std::string line = "entry " + std::to_string(k) + " > entrada " + std::to_string(k);
       int hits = static_cast<int>(rng() % 14);

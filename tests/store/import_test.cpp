@@ -101,6 +101,11 @@ TEST_F(ImportTest, FilesInUtf8OrInWindows1252) {
        {"Pe\xC7\xF1" "a > rock", "ni\xA4o > child"}},
       {"255 characters of UTF-8, not 255 bytes", "w>" + manyEnye + "\n", {"w > " + std::string(251, '\xA4')}},
       {"a UTF-8 text ends at Ctrl-Z too", "Pe\xC3\xB1" "a > rock\n\x1A" "ni\xF1o > child\n", {"Pe\xA4" "a > rock"}},
+      // Accents saved apart from their letters.
+      {"decomposed, precomposed, composing with nothing",
+       "nin\xCC\x83o > child\nni\xC3\xB1o > ni\xC3\xB1o\nx\xCC\x81 > y\n",
+       {"ni\xA4o > child", "ni\xA4o > ni\xA4o", "x? > y"}},
+      {"Windows-1252 look-alikes never separate", "a\x9B" "b > c\x82" "d\x85\r\n", {"a\xAF" "b > c'd?"}},
   });
 }
 
@@ -135,6 +140,14 @@ TEST_F(ImportTest, WordsSavedIntoAStandInEditorsCopyComeInFirst) {
   WriteFileBytes("ZVNUEVO.TXT.utf8", "\n\nPalabra > Traducción#1, Traducción#2, Traducción#N\ncat > gato\nniño > child\n");
   ImportNewVocabulary();
   EXPECT_EQ(Appended(), RecordBytes("cat > gato", 0) + RecordBytes("ni\xA4o > child", 0));
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+  EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
+
+  // An accent the editor saved apart from its letter comes back as one character.
+  const size_t size = ReadFileBytes("ZORVA.DAT").size();
+  WriteFileBytes("ZVNUEVO.TXT.utf8", "cafe\xCC\x81 > coffee\n");
+  ImportNewVocabulary();
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(size), RecordBytes("caf\x82 > coffee", 0));
   EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
   EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
 

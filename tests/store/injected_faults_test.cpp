@@ -138,7 +138,7 @@ struct Operation {
 };
 
 void Vocabulary(int entries, bool lastLearned) {
-  std::vector<RecordSpec> records{{"header", 0}};
+  std::vector<TestRecord> records{{"header", 0}};
   for (int k = 0; k < entries; ++k) {
     int hits = (k * 7) % 14;
     if (k % 5 == 3) hits = 14;

@@ -19,7 +19,7 @@ class PurgeLearnedTest : public ZorvaTest {
     ASSERT_EQ(TryReset(VocabFile), 0);
   }
 
-  static std::string Lines(const std::vector<RecordSpec>& records) {
+  static std::string Lines(const std::vector<TestRecord>& records) {
     std::string s;
     for (size_t k = 1; k < records.size(); ++k) s += records[k].Line + ":" + std::to_string(records[k].Hits) + " ";
     return s;
@@ -53,7 +53,7 @@ TEST_F(PurgeLearnedTest, LastEntryInStudyKeepsEverything) {
 
 TEST_F(PurgeLearnedTest, LearnedLastDropsEveryLearnedEntry) {
   struct Case {
-    std::vector<RecordSpec> records;
+    std::vector<TestRecord> records;
     const char* kept;
   };
   const Case cases[] = {
@@ -132,7 +132,7 @@ TEST_F(PurgeLearnedTest, TrailingFragmentIsDropped) {
 
 // More entries than one block of the copy, learned ones spread among them.
 TEST_F(PurgeLearnedTest, LargeFileKeepsOrder) {
-  std::vector<RecordSpec> records{{"h", 0}};
+  std::vector<TestRecord> records{{"h", 0}};
   std::string expected;
   for (int k = 0; k < 10000; ++k) {
     int hits = (k * 7) % 17;

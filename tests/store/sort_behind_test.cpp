@@ -28,7 +28,7 @@ class SortBehindTest : public ZorvaTest {
 
   // Entry k is named by a letter; record 0 is a header.
   void WriteEntries(const std::vector<int>& hits) {
-    std::vector<RecordSpec> records{{"header", 0}};
+    std::vector<TestRecord> records{{"header", 0}};
     for (size_t k = 0; k < hits.size(); ++k) records.push_back({std::string(1, char('A' + k)), hits[k]});
     WriteVocabulary(records);
   }

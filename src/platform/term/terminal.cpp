@@ -32,6 +32,7 @@
 #include "platform/cp850.h"
 #include "platform/crt.h"
 #include "platform/files.h"
+#include "platform/key_queue.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/term/key_decode.h"
@@ -68,7 +69,7 @@ SCREEN* screenHandle = nullptr;
 struct termios foundModes;
 bool haveFoundModes = false;
 
-std::deque<uint8_t> keyBuffer;
+KeyQueue keyBuffer;
 std::deque<mouse::Event> mouseQueue;
 std::map<int, char> keypadCodes;  // ncurses key code -> the keypad character it stands for
 int lastMouseCol = -1, lastMouseRow = -1;
@@ -229,8 +230,9 @@ void PaintNotice() {
   erase();
   wchar_t now[40];
   std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES);
-  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now};
-  int first = 0, count = 3;
+  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now,
+                            L"Pulse Esc para salir"};
+  int first = 0, count = LINES < 4 ? 3 : 4;
   if (LINES < 3) {
     first = 1;  // the size needed matters most
     count = 1;
@@ -285,10 +287,14 @@ void Paint() {
 }
 
 // Input that arrives while the screen cannot be shown is dropped: nothing
-// acts on a screen the learner cannot see.
+// acts on a screen the learner cannot see. Only Esc acts: it ends the
+// program, as it does at a question, wherever the program was.
 void PushKeys(const std::string& codes) {
-  if (TooSmall()) return;
-  for (char c : codes) keyBuffer.push_back(static_cast<uint8_t>(c));
+  if (TooSmall()) {
+    if (codes == "\x1b") Halt(0);
+    return;
+  }
+  keyBuffer.Push(codes);
 }
 
 void MouseOn() {
@@ -393,7 +399,8 @@ void TakeChar(wint_t ch) {
     Paint();
     return;
   }
-  PushKeys(keys::FromChar(static_cast<char32_t>(ch)));
+  if (TooSmall()) return;
+  keyBuffer.PushChar(static_cast<char32_t>(ch), keys::FromChar(static_cast<char32_t>(ch)));
 }
 
 const std::string OtherKey{'\0', static_cast<char>(keys::ScanOther)};
@@ -618,7 +625,7 @@ void Shutdown() {
   hold = Hold::None;
   programHolds = 0;
   mouseWanted = false;
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   std::fflush(stdout);
   own.Close();
@@ -627,26 +634,27 @@ void Shutdown() {
 }
 
 bool KeyPressed() {
-  if (keyBuffer.empty()) DrainWaiting();
-  return !keyBuffer.empty();
+  if (keyBuffer.Empty()) DrainWaiting();
+  return !keyBuffer.Empty();
 }
 
 uint8_t ReadKey() {
-  while (keyBuffer.empty()) {
+  while (keyBuffer.Empty()) {
     Paint();
     if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
-  uint8_t k = keyBuffer.front();
-  keyBuffer.pop_front();
-  return k;
+  // What is waiting already comes in too, so that an accent pasted after
+  // its letter finds the letter still unread.
+  DrainWaiting();
+  return keyBuffer.Pop();
 }
 
 void WaitForInput() {
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   DrainWaiting();
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   Paint();
-  while (keyBuffer.empty() && mouseQueue.empty()) {
+  while (keyBuffer.Empty() && mouseQueue.empty()) {
     if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
 }
@@ -664,7 +672,7 @@ void ResumeAfterChild() {
   StopByDefault(false);
   // A Ctrl+Z meanwhile stopped the child and the program together already.
   stopRequested = 0;
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   Enter();
 }
