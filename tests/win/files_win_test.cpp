@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "store/vocab_file.h"
@@ -123,7 +123,7 @@ TEST_F(WinFiles, AWriteProtectedDiskIsRefusedAtStart) {
     fs::remove("ZORVA.DAT");
     if (existing) WriteVocabulary({{"h", 3}, {"a > b", 2}});
     const std::string before = existing ? ReadFileBytes("ZORVA.DAT") : "";
-    const long create = FirstCall("create ZORVA.TMP", [] {
+    const long create = FirstCall("create ZORVA.PRB", [] {
       OpenVocabulary();
       Close(VocabFile);
     });

@@ -9,7 +9,7 @@
 
 #include "platform/bios_cursor.h"
 #include "platform/crt.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/win/console_codes.h"
