@@ -1,9 +1,9 @@
-// Record files and text files with DOS error numbers, the one way a whole
-// file is replaced, and the one way a failure ends the program.
+// Record files and text files with DOS error numbers, and the one way a
+// whole file is replaced.
 //
-// Every operation here is checked. A failure throws RuntimeError; the entry
-// point catches it, restores the terminal, prints "Runtime error N at PLACE."
-// and exits with N.
+// Every operation here is checked. A failure throws RuntimeError (errors.h);
+// the entry point catches it, restores the terminal, prints "Runtime error N
+// at PLACE." and exits with N.
 //
 // What a stop can leave behind is said per operation. "Kill" is a process
 // that ends at any instruction (SIGKILL, a crash); "power cut" also loses

@@ -12,8 +12,7 @@
 
 namespace {
 
-// About 256 KB per write: larger writes go slower through the file cache.
-constexpr int32_t BlockRecords = 1024;
+constexpr int32_t BlockRecords = 4096;  // 1 MB of records per read
 
 }  // namespace
 
