@@ -357,11 +357,15 @@ void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
   const int fd = Fd(temp_.Handle);
   // The replacement keeps the access rights the learner gave the old file.
   struct stat old;
-  // A file system without such rights (FAT) refuses them; its files all have
-  // the rights of the mount, the old one's too.
-  if (os::Stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 &&
-      errno != EPERM && errno != EOPNOTSUPP)
+  // A target not there yet has no rights to keep. A file system without such
+  // rights (FAT) refuses them; its files all have the rights of the mount,
+  // the old one's too.
+  if (os::Stat(target_.c_str(), &old) != 0) {
+    if (errno != ENOENT) RunError(LastError(), PlaceOf("rewrite", target_));
+  } else if (S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 && errno != EPERM &&
+             errno != EOPNOTSUPP) {
     RunError(LastError(), PlaceOf("rewrite", temp_.Name));
+  }
   int err = FsyncFd(fd);
   if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
   err = temp_.Handle.Close();

@@ -385,6 +385,9 @@ void Replacement::Commit(RecordFile* replaced) {
   const std::wstring target = Wide(target_), temp = Wide(temp_.Name);
   // The replacement keeps the attributes the learner gave the old file.
   const DWORD old = winos::Attributes(target.c_str());
+  // A target not there yet has no attributes to keep.
+  if (old == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
+    RunError(LastError(), PlaceOf("rewrite", target_));
   if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 && (old & KeptAttributes) != 0 &&
       !winos::SetAttributes(h, old & KeptAttributes))
     RunError(LastError(), PlaceOf("rewrite", temp_.Name));
