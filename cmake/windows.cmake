@@ -67,7 +67,6 @@ if(BUILD_TESTING)
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/files_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/injected_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/crash_safety_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/sort_behind_test.cpp
     # read-only mounts
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/vocab_file_mount_test.cpp
     # shell scripts as children, POSIX signals, stand-in editors, locales and

@@ -1,7 +1,7 @@
 #include "drill/grade.h"
 
 #include "console/screen.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "platform/mouse.h"
 #include "text/learned_copy.h"
 #include "text/normalize.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "frame/main.h"
 #include "frame/version.h"
 #include "platform/crt.h"
@@ -95,11 +95,6 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   process::Prepare();
   if (std::optional<int> answered = AnswerArguments(argc, argv)) return *answered;
-  // A new order of the vocabulary still being written is finished, or
-  // discarded whole, before the process ends.
-  struct SettleAtTheEnd {
-    ~SettleAtTheEnd() { SettleAll(); }
-  } settle;
   // Whatever ends the program, the terminal session has been ended by the
   // time a handler runs, so that a report reaches a restored terminal.
   try {
@@ -113,7 +108,6 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     return e.Code;
   } catch (const signals::Interrupted& e) {
-    SettleAll();
     signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Runtime error 203 at heap.\n");

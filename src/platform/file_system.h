@@ -44,10 +44,6 @@ int MoveName(const std::string& from, const std::string& to);
 // removed name) durable; a file system that cannot flush a folder need not.
 int SyncFolderOf(const std::string& path);
 
-// True where a file may be renamed over while it is open (it is, for reading,
-// while a new order of it is written behind the program).
-bool CanReplaceOpenFile();
-
 // The directory part of a path, with its separator; empty for the current one.
 std::string DirOf(const std::string& path);
 // The file a name leads to, links followed to their final target.

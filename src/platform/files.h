@@ -1,9 +1,9 @@
-// Record files and text files with DOS error numbers, the one way a whole
-// file is replaced, and the one way a failure ends the program.
+// Record files and text files with DOS error numbers, and the one way a
+// whole file is replaced.
 //
-// Every operation here is checked. A failure throws RuntimeError; the entry
-// point catches it, restores the terminal, prints "Runtime error N at PLACE."
-// and exits with N.
+// Every operation here is checked. A failure throws RuntimeError (errors.h);
+// the entry point catches it, restores the terminal, prints "Runtime error N
+// at PLACE." and exits with N.
 //
 // What a stop can leave behind is said per operation. "Kill" is a process
 // that ends at any instruction (SIGKILL, a crash); "power cut" also loses
@@ -14,39 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// DOS error numbers.
-namespace dos_error {
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-constexpr int InvalidHandle = 6;
-constexpr int ShortRead = 100;
-constexpr int WriteFailed = 101;
-constexpr int FileNotOpen = 103;
-constexpr int WriteProtected = 150;
-constexpr int DriveNotReady = 152;
-constexpr int HardwareFailure = 162;
-}  // namespace dos_error
-
-struct RuntimeError {
-  int Code;
-  std::string Place;
-};
-
-// An orderly end with an exit code (after Esc or the write-protection
-// refusal); unwinds to the entry point like a run-time error.
-struct ProgramExit {
-  int Code;
-};
-
-[[noreturn]] void RunError(int code, std::string_view place);
-[[noreturn]] void Halt(int code);
+#include "platform/errors.h"
 
 // An open file of the operating system; closed when the value goes.
 class FileHandle {
@@ -87,16 +59,11 @@ struct FileIdentity {
 // whole record (a copy cut short, a torn append) are never read by a loop
 // that runs to the end, so they cannot jam the program.
 
-struct BehindWork;
-
 struct RecordFile {
   FileHandle Handle;
   std::string Name;
   size_t RecSize = 0;
   int32_t Pos = 0;
-  // A new order of the file being written on another thread (see
-  // ReorderBehind); none almost always.
-  std::shared_ptr<BehindWork> Behind;
 };
 
 void Assign(RecordFile& f, std::string_view name, size_t recSize);
@@ -114,8 +81,7 @@ void Write(RecordFile& f, const void* record);
 // Write that reports its outcome instead of ending the program.
 int TryWrite(RecordFile& f, const void* record);
 void WriteRecords(RecordFile& f, const void* records, int32_t count);
-// The same at a given record, leaving the position as it is, so that
-// several threads may read and write one file at once.
+// The same at a given record, leaving the position as it is.
 int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count);
 void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count);
 int32_t FileSize(RecordFile& f);  // whole records
@@ -129,26 +95,6 @@ void Flush(RecordFile& f);
 FileIdentity IdentityOf(RecordFile& f);
 void Close(RecordFile& f);
 bool IsOpen(const RecordFile& f);
-// Lets `write` replace the whole of `f` with the file in a new order on
-// another thread, while the program goes on: `write` gets the file to read
-// (at given places only) and returns once the replacement has taken the
-// file's name. Until then a read of record first + p of `f` gives the record
-// the new file will hold there, old record first + order[p]; every other
-// operation on `f` first waits for `write` to end, then finds `f` open on
-// the new file, its position kept, or throws what `write` threw. Where the
-// system cannot replace a file that is open, `write` runs here and now.
-void ReorderBehind(RecordFile& f, int32_t first, std::vector<int32_t> order,
-                   std::function<void(RecordFile&)> write);
-// Waits for such a replacement of `f`, if there is one (see above).
-void Settle(RecordFile& f);
-// Waits for every such replacement, as the program ends; what they threw
-// is dropped.
-void SettleAll() noexcept;
-
-// Closes a file on another thread. The last close of a file that has been
-// replaced frees its blocks on the disk, which takes long for a big one and
-// need not hold up the program.
-void CloseInBackground(FileHandle handle);
 // Reserves room on the disk for a file that is to reach `bytes` (on POSIX
 // also making it that long), so that it is written faster and a full disk
 // shows at once (101). A file system that cannot reserve is no error.
@@ -292,8 +238,9 @@ int64_t ModifiedTime(std::string_view name);
 // error (nothing is left behind then).
 int WriteNewFile(std::string_view name, std::string_view bytes, bool durable = false);
 // Removes a name (a link itself, never its target); a missing one is fine.
-// With `durable` the directory is flushed afterwards.
-void RemoveFile(std::string_view name, bool durable = false);
+// With `durable` the directory is flushed afterwards. 0 or the DOS error of
+// the removal or of the flush.
+[[nodiscard]] int RemoveFile(std::string_view name, bool durable = false);
 // Removes the temporary file `tempName` that a replacement of `target`
 // would use, wherever the target's links lead; nothing there is fine.
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "external/editor_copy.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "text/new_vocab_text.h"
@@ -44,6 +44,13 @@ bool ReadsAsUtf8(TextFile& in) {
 // What an import in progress has promised: ZORVA.DAT (that very file) held
 // `Length` bytes before it, and the import is complete once ZVNUEVO.TXT is
 // the template file made for it.
+// The journal goes, and its folder is flushed: until then a start would
+// act on it again.
+void RemoveJournal() {
+  if (int err = RemoveFile(file_names::ImportJournal, true); err != 0)
+    RunError(err, std::string("erase ") + file_names::ImportJournal);
+}
+
 struct Journal {
   int64_t Length = 0;
   FileIdentity Vocabulary;
@@ -90,12 +97,12 @@ class ImportJournal {
     try {
       Truncate(VocabFile, journal_.Length);
       Flush(VocabFile);
-      RemoveFile(file_names::ImportJournal, true);
+      RemoveJournal();
     } catch (const RuntimeError&) {
     }
   }
 
-  void End() { RemoveFile(file_names::ImportJournal, true); }
+  void End() { RemoveJournal(); }
 
  private:
   Journal journal_;
@@ -184,5 +191,5 @@ void RecoverInterruptedImport() {
     Truncate(VocabFile, j.Length);
     Flush(VocabFile);
   }
-  RemoveFile(file_names::ImportJournal, true);
+  RemoveJournal();
 }

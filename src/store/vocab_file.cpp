@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
@@ -80,6 +80,9 @@ void SeedNewVocabulary(const VocabRecord& header) {
 void RemoveStaleTemporaries() {
   using namespace file_names;
   RemoveTemporaryBeside(Vocabulary, VocabularyTemp);
+  RemoveTemporaryBeside(Vocabulary, OrderedTemp);
+  RemoveTemporaryBeside(Vocabulary, PurgedTemp);
+  RemoveTemporaryBeside(Vocabulary, ProbeTemp);
   RemoveTemporaryBeside(Vocabulary, DirectoryProbe);
   RemoveTemporaryBeside(NewVocabulary, NewVocabularyTemp);
   RemoveTemporaryBeside(StudyList, StudyListTemp);
@@ -103,7 +106,7 @@ void OpenVocabulary() {
   // protected drive, before anything is changed.
   using namespace file_names;
   const bool folderWritable =
-      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, VocabularyTemp, DirectoryProbe) == 0;
+      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, ProbeTemp, DirectoryProbe) == 0;
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.

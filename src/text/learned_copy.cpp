@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "frame/version.h"
 #include "platform/clock.h"
 #include "platform/files.h"

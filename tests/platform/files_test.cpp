@@ -162,6 +162,58 @@ TEST_F(FilesTest, AppendedLineIsWholeOrCutBack) {
   EXPECT_EQ(CodeOf([] { AppendLine("MISSING.TXT", "x"); }), dos_error::FileNotFound);
 }
 
+// A removal reports what stops it, the removal itself or the flush of its
+// folder, which a durable removal (the journal's) relies on; calls counted
+// as the removal makes them: the unlink, the folder's open, its flush.
+TEST_F(FilesTest, RemovalReportsWhatFails) {
+  struct Case {
+    long call;
+    int err;
+    int code;
+    bool gone;
+  };
+  const Case cases[] = {
+      {1, EIO, dos_error::HardwareFailure, false}, {1, EACCES, dos_error::AccessDenied, false},
+      {1, ENOENT, 0, false},                        {2, EMFILE, dos_error::TooManyOpenFiles, true},
+      {3, EIO, dos_error::HardwareFailure, true},   {3, EINVAL, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("call " + std::to_string(c.call) + ", errno " + std::to_string(c.err));
+    WriteFileBytes("J", "journal");
+    faulty_os::Arm(faulty_os::Mode::Fail, c.call, c.err);
+    const int code = RemoveFile("J", true);
+    EXPECT_TRUE(faulty_os::Fired());
+    faulty_os::Disarm();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(PathExists("J"), !c.gone);
+  }
+  EXPECT_EQ(RemoveFile("NEVER.THERE", true), 0);
+}
+
+// Whatever call of a replacement fails, one that reports success has put the
+// new contents in place with the access rights of the old file.
+TEST_F(FilesTest, ReplacementThatSucceedsKeepsTheRights) {
+  for (long n = 1;; ++n) {
+    WriteFileBytes("R.TXT", "old");
+    ASSERT_EQ(chmod("R.TXT", 0640), 0);
+    faulty_os::Arm(faulty_os::Mode::Fail, n, EIO);
+    const int code = CodeOf([] {
+      Replacement r("R.TXT", "R.TMP");
+      r.Write("new");
+      r.Commit();
+    });
+    const bool fired = faulty_os::Fired();
+    faulty_os::Disarm();
+    struct stat st;
+    ASSERT_EQ(stat("R.TXT", &st), 0);
+    if (code == 0) {
+      EXPECT_EQ(ReadFileBytes("R.TXT"), "new") << "call " << n;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << "call " << n;
+    }
+    if (!fired) break;
+  }
+}
+
 // A write cut short by a file-size limit (the kernel writes what fits, then
 // refuses): the part that got in comes out again.
 TEST_F(FilesTest, LineCutShortByTheFileSizeLimitComesOutAgain) {

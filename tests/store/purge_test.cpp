@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "store/vocab_file.h"
 #include "support/fixture.h"
 
@@ -33,7 +33,7 @@ TEST_F(PurgeLearnedTest, NothingHappensWithoutAnEntry) {
     PurgeLearned();
     EXPECT_EQ(FilePos(VocabFile), 0);
     EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), bytes);
-    EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    EXPECT_FALSE(PathExists("ZORVA.PUR"));
     Close(VocabFile);
   }
 }
@@ -48,7 +48,7 @@ TEST_F(PurgeLearnedTest, LastEntryInStudyKeepsEverything) {
   EXPECT_EQ(FilePos(VocabFile), 4);
   EXPECT_TRUE(Eof(VocabFile));
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
 }
 
 TEST_F(PurgeLearnedTest, LearnedLastDropsEveryLearnedEntry) {
@@ -73,7 +73,7 @@ TEST_F(PurgeLearnedTest, LearnedLastDropsEveryLearnedEntry) {
     EXPECT_EQ(Lines(after), c.kept);
     EXPECT_EQ(after[0].Line, HeaderText().Str());
     EXPECT_EQ(after[0].Hits, 0);
-    EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    EXPECT_FALSE(PathExists("ZORVA.PUR"));
     EXPECT_TRUE(IsOpen(VocabFile));
     EXPECT_EQ(FilePos(VocabFile), 1);
     EXPECT_EQ(FileSize(VocabFile), static_cast<int32_t>(after.size()));
@@ -97,24 +97,24 @@ TEST_F(PurgeLearnedTest, DrillGoesOnInTheNewFile) {
 }
 
 TEST_F(PurgeLearnedTest, StaleTemporaryFileIsReplaced) {
-  WriteFileBytes("ZORVA.TMP", std::string(1000, 'x'));
+  WriteFileBytes("ZORVA.PUR", std::string(1000, 'x'));
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
   OpenVocabulary();
   PurgeLearned();
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size(), 2u * 257);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
 }
 
 TEST_F(PurgeLearnedTest, StaleTemporaryLinkIsNotFollowed) {
   WriteFileBytes("victim", "must stay as it is");
-  std::filesystem::create_symlink("victim", "ZORVA.TMP");
+  std::filesystem::create_symlink("victim", "ZORVA.PUR");
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
   OpenVocabulary();
   PurgeLearned();
   EXPECT_EQ(ReadFileBytes("victim"), "must stay as it is");
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("ZORVA.DAT")));
 }
 
@@ -127,7 +127,7 @@ TEST_F(PurgeLearnedTest, TrailingFragmentIsDropped) {
   PurgeLearned();
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size(), 2u * 257);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
 }
 
 // More entries than one block of the copy, learned ones spread among them.

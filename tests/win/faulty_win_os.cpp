@@ -173,4 +173,14 @@ BOOL Delete(const wchar_t* path) {
   return DeleteFileW(path);
 }
 
+void* MapForReading(HANDLE h, size_t length, uint64_t at) {
+  if (Meet([&] { return "map " + NameOf(h); })) return nullptr;
+  HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return nullptr;
+  void* base = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(at >> 32), static_cast<DWORD>(at), length);
+  CloseHandle(mapping);
+  return base;
+}
+void Unmap(void* base) { UnmapViewOfFile(base); }
+
 }  // namespace winos

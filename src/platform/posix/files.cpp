@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -235,8 +233,6 @@ int MoveName(const std::string& from, const std::string& to) {
 
 int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
 
-bool CanReplaceOpenFile() { return true; }
-
 int Cut(const FileHandle& h, int64_t bytes) {
   int r;
   do {
@@ -303,7 +299,6 @@ RecordView::~RecordView() {
 }
 
 RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
-  Settle(f);
   if (!f.Handle.IsOpen() || count <= 0 || first < 0) return {};
   // Past the end a view would show zeros, or fault: those are read instead,
   // which reports them.
@@ -314,18 +309,6 @@ RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
   void* base = os::MapForReading(Fd(f.Handle), length, start);
   if (base == nullptr) return {};
   return RecordView(base, length, static_cast<const char*>(base) + (at - start));
-}
-
-void CloseInBackground(FileHandle handle) {
-  if (!handle.IsOpen()) return;
-  const int fd = static_cast<int>(handle.Release());
-  // Nothing depends on this close: the file was replaced and its data
-  // flushed, so it is made outside os:: and its outcome is not looked at.
-  try {
-    std::thread([fd] { ::close(fd); }).detach();
-  } catch (const std::system_error&) {
-    ::close(fd);  // no thread to be had: close here
-  }
 }
 
 void Reserve(RecordFile& f, int64_t bytes) {
@@ -374,7 +357,15 @@ void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
   const int fd = Fd(temp_.Handle);
   // The replacement keeps the access rights the learner gave the old file.
   struct stat old;
-  if (os::Stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) os::Fchmod(fd, old.st_mode & 07777);
+  // A target not there yet has no rights to keep. A file system without such
+  // rights (FAT) refuses them; its files all have the rights of the mount,
+  // the old one's too.
+  if (os::Stat(target_.c_str(), &old) != 0) {
+    if (errno != ENOENT) RunError(LastError(), PlaceOf("rewrite", target_));
+  } else if (S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 && errno != EPERM &&
+             errno != EOPNOTSUPP) {
+    RunError(LastError(), PlaceOf("rewrite", temp_.Name));
+  }
   int err = FsyncFd(fd);
   if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
   err = temp_.Handle.Close();

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@
 #include "platform/clock.h"
 #include "platform/cp850.h"
 #include "platform/crt.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "platform/key_queue.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
@@ -97,9 +98,13 @@ struct sigaction startFatal[sizeof FatalSignals / sizeof FatalSignals[0]];
 constexpr const char* MotionOn = "\033[?1003h";
 constexpr const char* MotionOff = "\033[?1003l";
 
+// Safe in a signal handler. A signal that arrives meanwhile cannot cut a
+// sequence short (pointer tracking left on); a terminal that is gone (EIO,
+// hung up) takes nothing more, and there is no one left to tell.
 void RawWrite(const char* s, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(outFd, s, n);
+    if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return;
     s += w;
     n -= static_cast<size_t>(w);
@@ -125,8 +130,7 @@ void OnContinue(int) { continued = 1; }
 
 void OnFatal(int sig) {
   if (programHolds) {
-    ssize_t ignored = ::write(outFd, leaveSequence.data(), leaveSequence.size());
-    (void)ignored;
+    RawWrite(leaveSequence);
     if (haveFoundModes) ::tcsetattr(inFd, TCSANOW, &foundModes);
   }
   // The handler was reset to the default: the signal ends the process once

@@ -10,7 +10,7 @@
 
 #include "platform/bios_cursor.h"
 #include "platform/crt.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "platform/key_queue.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <cstdint>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -249,9 +248,6 @@ int MoveName(const std::string& from, const std::string& to) {
 
 int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
 
-// The program's own handle on a file keeps it from being moved over.
-bool CanReplaceOpenFile() { return false; }
-
 int Cut(const FileHandle& h, int64_t bytes) {
   return winos::SetEnd(Handle(h), static_cast<uint64_t>(bytes)) ? 0 : LastError();
 }
@@ -296,8 +292,6 @@ void RequireOpen(const RecordFile& f, std::string_view what) {
 
 }  // namespace
 
-// Records are read here rather than viewed: a view of the file would keep
-// it from being replaced for as long as the view lasts.
 RecordView::RecordView(RecordView&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       length_(std::exchange(other.length_, 0)),
@@ -305,6 +299,7 @@ RecordView::RecordView(RecordView&& other) noexcept
 
 RecordView& RecordView::operator=(RecordView&& other) noexcept {
   if (this != &other) {
+    if (base_ != nullptr) winos::Unmap(base_);
     base_ = std::exchange(other.base_, nullptr);
     length_ = std::exchange(other.length_, 0);
     data_ = std::exchange(other.data_, nullptr);
@@ -312,20 +307,27 @@ RecordView& RecordView::operator=(RecordView&& other) noexcept {
   return *this;
 }
 
-RecordView::~RecordView() = default;
+RecordView::~RecordView() {
+  if (base_ != nullptr) winos::Unmap(base_);
+}
 
-RecordView ViewRecords(RecordFile&, int32_t, int32_t) { return {}; }
-
-void CloseInBackground(FileHandle handle) {
-  if (!handle.IsOpen()) return;
-  HANDLE h = reinterpret_cast<HANDLE>(handle.Release());
-  // Nothing depends on this close: the file was replaced and its data
-  // flushed, so its outcome is not looked at.
-  try {
-    std::thread([h] { CloseHandle(h); }).detach();
-  } catch (const std::system_error&) {
-    CloseHandle(h);  // no thread to be had: close here
-  }
+// A view keeps the file from being renamed over until it goes: whoever
+// holds one lets it go before a replacement of that file is committed.
+RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
+  if (!f.Handle.IsOpen() || count <= 0 || first < 0) return {};
+  // Past the end a view would fault: those are read instead, which reports them.
+  if (int64_t{first} + count > FileSize(f)) return {};
+  static const uint64_t grain = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<uint64_t>(info.dwAllocationGranularity);
+  }();
+  const uint64_t at = static_cast<uint64_t>(first) * f.RecSize, start = at / grain * grain;
+  const uint64_t length = at - start + static_cast<uint64_t>(count) * f.RecSize;
+  if (length > SIZE_MAX) return {};
+  void* base = winos::MapForReading(Handle(f.Handle), static_cast<size_t>(length), start);
+  if (base == nullptr) return {};
+  return RecordView(base, static_cast<size_t>(length), static_cast<const char*>(base) + (at - start));
 }
 
 // The clusters are set aside without making the file longer: a file whose
@@ -383,8 +385,12 @@ void Replacement::Commit(RecordFile* replaced) {
   const std::wstring target = Wide(target_), temp = Wide(temp_.Name);
   // The replacement keeps the attributes the learner gave the old file.
   const DWORD old = winos::Attributes(target.c_str());
-  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 && (old & KeptAttributes) != 0)
-    winos::SetAttributes(h, old & KeptAttributes);
+  // A target not there yet has no attributes to keep.
+  if (old == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
+    RunError(LastError(), PlaceOf("rewrite", target_));
+  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 && (old & KeptAttributes) != 0 &&
+      !winos::SetAttributes(h, old & KeptAttributes))
+    RunError(LastError(), PlaceOf("rewrite", temp_.Name));
   int err = FlushHandle(h);
   if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
   err = temp_.Handle.Close();

@@ -28,5 +28,9 @@ DWORD Attributes(const wchar_t* path);
 BOOL AttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags);
 BOOL Delete(const wchar_t* path);
+// A read-only view of `length` bytes of a file from `at` (a multiple of the
+// allocation granularity); nullptr where there is none.
+void* MapForReading(HANDLE h, size_t length, uint64_t at);
+void Unmap(void* base);
 
 }  // namespace winos
