@@ -54,7 +54,7 @@ if(BUILD_TESTING)
   # systems, through the scripted console and the Windows files and
   # child-program back ends, and those of the Windows back ends (tests/win/).
   file(GLOB_RECURSE ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win)/")
+  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win|fuzz)/")
   # Linux only, whole files:
   list(REMOVE_ITEM ZORVA_WIN_TEST_SOURCES
     # the POSIX system calls, made to fail or to stop the process (fork)

@@ -111,6 +111,42 @@ TEST_F(LearnedStepStops, StoppedAnywhereTheEntryIsCopiedOnce) {
   std::printf("[          ] %d stopped steps\n", runs);
 }
 
+// Stopped after the copy but before the 14, then another entry learned
+// first in the next run: the stopped one is still copied once.
+TEST_F(LearnedStepStops, AnotherEntryLearnedFirstAfterTheStop) {
+  for (long n = 1;; ++n) {
+    ASSERT_LT(n, 100);
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    WriteVocabulary({{HeaderText().Str(), 0}, {"Before > Antes", 13}, {Line, 13}});
+    EnsureLearnedCopyFile();
+    ASSERT_EQ(child::Run([n] {
+                OpenForStep();
+                faulty_os::Arm(Mode::Kill, n);
+                LearnRecordTwo();
+              }),
+              faulty_os::KillExit);
+    if (Count(ReadFileBytes(file_names::LearnedCopy), Line + "\r\n") == 1) {
+      ASSERT_EQ(ReadVocabulary()[2].Hits, 13);
+      break;
+    }
+  }
+  ASSERT_EQ(child::Run([] {
+              OpenVocabulary();
+              EnsureLearnedCopyFile();
+              Seek(VocabFile, 1);
+              VocabRecord r;
+              Read(VocabFile, &r);
+              uint8_t attempts = 0;
+              GradeAnswer(ShortText("antes"), r, ShortText("Before > Antes"), attempts);
+              LearnRecordTwo();
+              Close(VocabFile);
+            }),
+            0);
+  const std::string copy = ReadFileBytes(file_names::LearnedCopy);
+  EXPECT_EQ(Count(copy, Line + "\r\n"), 1u);
+  EXPECT_EQ(Count(copy, "Before > Antes\r\n"), 1u);
+}
+
 // Another program appending at the very moment of each call of ours, as
 // one without the lock would: its line and ours both arrive whole, and at
 // our write the file is locked.
