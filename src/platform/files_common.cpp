@@ -507,6 +507,9 @@ void RemoveFile(std::string_view name, bool durable) {
 
 void SetAside(std::string_view name, std::string_view asideName) {
   const std::string path(name), aside = file_system::DirOf(path) + std::string(asideName);
+  int err = file_system::MoveName(path, aside);
+  if (err == 0 || err == dos_error::FileNotFound) return;
+  // An earlier one in the way (the rename cannot replace it everywhere).
   file_system::Remove(aside);
   if (file_system::MoveName(path, aside) != 0) file_system::Remove(path);
 }

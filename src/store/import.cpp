@@ -53,8 +53,10 @@ class NewVocabRecords {
   int Open() {
     if (int err = TryOpenRead(in_, file_names::NewVocabulary); err != 0) return err;
     utf8_ = ReadsAsUtf8(in_);
-    return TryOpenRead(in_, file_names::NewVocabulary);
+    return Rewind();
   }
+  // Back to the first line, read as before.
+  int Rewind() { return TryOpenRead(in_, file_names::NewVocabulary); }
 
   // The next records, up to BlockRecords of them; an empty block at the end.
   const std::vector<VocabRecord>& Next() {
@@ -160,16 +162,14 @@ void ImportNewVocabulary() {
   ImportJournal journal;
   try {
     if (what.Records > 0) {
-      if (int err = source.Open(); err != 0) RunError(err, std::string("open ") + file_names::NewVocabulary);
+      if (int err = source.Rewind(); err != 0) RunError(err, std::string("open ") + file_names::NewVocabulary);
       journal.Begin(start, what);
       int64_t appended = 0;
       Fnv1a64 check;
       for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block->size()), what.Records - appended));
-        if (n == 0) break;
-        WriteRecords(VocabFile, block->data(), static_cast<int32_t>(n));
-        check.Add(BytesOf(*block, n));
-        appended += static_cast<int64_t>(n);
+        WriteRecords(VocabFile, block->data(), static_cast<int32_t>(block->size()));
+        check.Add(BytesOf(*block, block->size()));
+        appended += static_cast<int64_t>(block->size());
       }
       source.Close();
       // Lines changed under the import since it counted them would not be
@@ -232,9 +232,8 @@ Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
       compared += static_cast<int64_t>(expected.size());
     }
     source.Close();
-  } else if (err != dos_error::FileNotFound) {
-    RunError(err, std::string("open ") + file_names::NewVocabulary);
   }
+  // No ZVNUEVO.TXT, or one that cannot be read now, holds no line to prove.
   if (prefix && compared == tail) return Tail::ImportsLines;
   // All of the import's entries, and ZVNUEVO.TXT no longer holds them: the
   // import had completed.

@@ -155,6 +155,10 @@ TEST_F(ImportRecoveryTest, JournalThatProvesNothingChangesNothing) {
     EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == dat) << "ZORVA.DAT changed";
     EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), Typed);
     EXPECT_FALSE(PathExists("ZORVA.JNL"));
+    // Set aside for a person to look at, and kept there by the next start.
+    EXPECT_EQ(ReadFileBytes("ZORVA.JNX"), c.journal());
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(ReadFileBytes("ZORVA.JNX"), c.journal());
   }
 }
 
