@@ -83,6 +83,18 @@ std::string_view BytesOf(const std::vector<VocabRecord>& block, size_t count) {
   return std::string_view(reinterpret_cast<const char*>(block.data()), count * sizeof(VocabRecord));
 }
 
+// The journal's digest of records as they are on the disk: of each, the
+// length byte, the text and the count. The zeros past the text are left
+// out, which keeps the digest cheap; nothing is cut on the digest alone.
+void AddToDigest(Fnv1a64& digest, std::string_view records) {
+  constexpr size_t Size = sizeof(VocabRecord);
+  for (size_t at = 0; at + Size <= records.size(); at += Size) {
+    const char* r = records.data() + at;
+    digest.Add(std::string_view(r, 1 + static_cast<uint8_t>(r[0])));
+    digest.Add(std::string_view(r + Size - 1, 1));
+  }
+}
+
 // The journal goes to the disk before the first entry is appended, and
 // comes off it once ZVNUEVO.TXT has taken its template.
 class ImportJournal {
@@ -152,7 +164,7 @@ void ImportNewVocabulary() {
   Fnv1a64 digest;
   for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
     what.Records += static_cast<int64_t>(block->size());
-    digest.Add(BytesOf(*block, block->size()));
+    AddToDigest(digest, BytesOf(*block, block->size()));
   }
   what.Digest = digest.Value();
   source.Close();
@@ -168,7 +180,7 @@ void ImportNewVocabulary() {
       Fnv1a64 check;
       for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
         WriteRecords(VocabFile, block->data(), static_cast<int32_t>(block->size()));
-        check.Add(BytesOf(*block, block->size()));
+        AddToDigest(check, BytesOf(*block, block->size()));
         appended += static_cast<int64_t>(block->size());
       }
       source.Close();
@@ -240,10 +252,10 @@ Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
   if (tail != j.Records * static_cast<int64_t>(sizeof(VocabRecord))) return Tail::Other;
   Fnv1a64 digest;
   for (int64_t done = 0; done < tail;) {
-    dat.resize(static_cast<size_t>(std::min<int64_t>(tail - done, 1 << 20)));
+    dat.resize(static_cast<size_t>(std::min<int64_t>(tail - done, 4096 * static_cast<int64_t>(sizeof(VocabRecord)))));
     if (ReadBytesAt(VocabFile, length + done, dat.data(), dat.size()) != static_cast<int64_t>(dat.size()))
       return Tail::Other;
-    digest.Add(dat);
+    AddToDigest(digest, dat);
     done += static_cast<int64_t>(dat.size());
   }
   return digest.Value() == j.Digest ? Tail::ImportsWholeAppend : Tail::Other;

@@ -6,7 +6,8 @@
 //   ZORVA JOURNAL 1
 //   length <bytes of ZORVA.DAT before the import, decimal>
 //   records <how many records the import appends, decimal>
-//   digest <FNV-1a 64 of those records' bytes, 16 lower-case hex digits>
+//   digest <FNV-1a 64 of those records (of each its length byte, text and
+//           count), 16 lower-case hex digits>
 //   check <FNV-1a 64 of every byte above, 16 lower-case hex digits>
 //
 // Each line ends with one LF. Numbers are plain decimal digits, without
