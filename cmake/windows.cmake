@@ -59,7 +59,7 @@ if(BUILD_TESTING)
   # systems, through the scripted console and the Windows files and
   # child-program back ends, and those of the Windows back ends (tests/win/).
   file(GLOB_RECURSE ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win)/")
+  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win|fuzz)/")
   # Linux only, whole files:
   list(REMOVE_ITEM ZORVA_WIN_TEST_SOURCES
     # the POSIX system calls, made to fail or to stop the process (fork)
@@ -67,6 +67,9 @@ if(BUILD_TESTING)
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/files_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/injected_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/crash_safety_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/import_recovery_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/drill/learned_step_stops_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/child_posix.cpp
     # read-only mounts
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/vocab_file_mount_test.cpp
     # shell scripts as children, POSIX signals, stand-in editors, locales and

@@ -53,10 +53,12 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
   expectedList.PushBack(';');
 
+  bool learned = false;
   if (MatchAnswer(expectedList, UpperCase850(Answer))) {
     ++Record.Hits;
     // The copy belongs to the step onto the learned count and to nothing else.
-    if (Record.Hits == LearnedHits) AppendLearnedEntry(Record.Line);
+    learned = Record.Hits == LearnedHits;
+    if (learned) AppendLearnedEntry(Record.Line);
     Attempts = 0;
   } else if (!Answer.Empty()) {
     ++Attempts;
@@ -76,5 +78,8 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
     WriteLineAt(1, FeedbackBottom - FeedbackTop + 1, QuestionLine, color);
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);
+    // The learned step is on the disk before it ends: a power cut after it
+    // must not bring back the 13 of an entry already copied.
+    if (learned) Flush(VocabFile);
   }
 }

@@ -39,9 +39,11 @@ constexpr const char* ProbeTemp = "ZORVA.PRB";
 constexpr const char* DirectoryProbe = "ZORVA.$$$";
 
 // Written before the entries of an import are appended and removed once
-// ZVNUEVO.TXT has been reset: an import cut short is rolled back or
-// completed from it at the next start.
+// ZVNUEVO.TXT has been reset: an import cut short is rolled back from it at
+// the next start, as far as the entries are proved to be that import's.
 constexpr const char* ImportJournal = "ZORVA.JNL";
+// Where a journal that proves nothing is set aside, for a person to look at.
+constexpr const char* ImportJournalAside = "ZORVA.JNX";
 
 // The copy a stand-in editor works on, in UTF-8, beside ZVNUEVO.TXT and the
 // other text files: the file's name with this suffix.

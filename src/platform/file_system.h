@@ -33,6 +33,15 @@ int Identify(const FileHandle& h, FileIdentity& identity);
 int Flush(const FileHandle& h);
 int Cut(const FileHandle& h, int64_t bytes);
 
+// Opens an existing regular file for appending: each write goes to the end
+// of the file as the system sees it at that moment.
+int OpenAppend(const std::string& path, FileHandle& out);
+// Appends all of `size` bytes (see OpenAppend).
+int Append(const FileHandle& h, const void* data, size_t size);
+// Waits for an exclusive lock on the whole open file, held until it is
+// closed. A file system without locks is no error.
+int LockExclusive(const FileHandle& h);
+
 // A new file, made exclusively after a stale one of that name is removed
 // (a link itself, never its target); never followed through a link.
 int CreateNew(const std::string& path, Access access, FileHandle& out);

@@ -86,6 +86,9 @@ int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count);
 void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count);
 int32_t FileSize(RecordFile& f);  // whole records
 int64_t FileBytes(RecordFile& f);  // a fragment at the end included
+// Up to `size` bytes from byte `offset` on, a fragment at the end included;
+// returns how many there were. The position is left as it is.
+int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size);
 int32_t FilePos(RecordFile& f);
 bool Eof(RecordFile& f);  // position at or past the last whole record
 // Cuts the file to `bytes`; kill or power cut: cut or not.
@@ -159,11 +162,17 @@ std::string ReadLine(TextFile& f, size_t keep = 255);
 void Close(TextFile& f);
 
 // Appends one line and its CR LF to an existing regular file and flushes
-// it. The line goes in whole or not at all: a write that fails is cut back
-// to the old length before the run-time error. Kill: whole or not at all.
-// Power cut: also whole or not at all, unless the disk itself tears the
-// block it was writing.
+// it, holding an exclusive lock on the file meanwhile, so that programs
+// sharing the file (through links) append one after another; the line goes
+// at the end as the system sees it then, never over another's. The line
+// goes in whole or not at all: a write that fails is cut back to the old
+// length before the run-time error, where the file still ends with what
+// this write put there. Kill: whole or not at all. Power cut: also whole or
+// not at all, unless the disk itself tears the block it was writing.
 void AppendLine(std::string_view name, std::string_view bytes);
+// The last `max` bytes of a regular file (all of a smaller one); false when
+// it cannot be read.
+bool ReadFileTail(std::string_view name, size_t max, std::string& bytes);
 
 // --- Whole-file replacement ------------------------------------------------
 // The new contents go to a temporary file beside the file the name leads to
@@ -237,6 +246,11 @@ int64_t ModifiedTime(std::string_view name);
 // it is flushed, and its directory too, before this returns. 0 or the DOS
 // error (nothing is left behind then).
 int WriteNewFile(std::string_view name, std::string_view bytes, bool durable = false);
+// Moves whatever is at `name` (a file, a link itself, a directory) to
+// `asideName` in the same folder, replacing an earlier one there that is
+// no directory; nothing at `name` is fine. Where it cannot be moved, a file
+// or link is removed. Kill or power cut: the old name or the new one.
+void SetAside(std::string_view name, std::string_view asideName);
 // Removes a name (a link itself, never its target); a missing one is fine.
 // With `durable` the directory is flushed afterwards. 0 or the DOS error of
 // the removal or of the flush.

@@ -122,6 +122,14 @@ int32_t FileSize(RecordFile& f) {
 
 int64_t FileBytes(RecordFile& f) { return BytesOf(f, "size"); }
 
+int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size) {
+  RequireOpen(f, "read");
+  int err = 0;
+  int64_t got = file_system::ReadAt(f.Handle, data, size, offset, err);
+  if (got < 0) RunError(err, PlaceOf("read", f.Name));
+  return got;
+}
+
 int32_t FilePos(RecordFile& f) {
   RequireOpen(f, "position");
   return f.Pos;
@@ -271,26 +279,51 @@ void Close(TextFile& f) {
 void AppendLine(std::string_view name, std::string_view bytes) {
   const std::string path(name);
   FileHandle h;
-  int err = file_system::OpenRegular(path, file_system::Access::Write, h);
+  int err = file_system::OpenAppend(path, h);
   if (err != 0) RunError(err, PlaceOf("append", name));
+  // Held until the close: another program sharing the file appends after us.
+  if (err = file_system::LockExclusive(h); err != 0) RunError(err, PlaceOf("append", name));
   int64_t old = 0;
   if (err = file_system::SizeOf(h, old); err != 0) RunError(err, PlaceOf("append", name));
   std::string line(bytes);
   line += "\r\n";
-  err = file_system::WriteAt(h, line.data(), line.size(), old);
+  err = file_system::Append(h, line.data(), line.size());
   if (err == 0) err = file_system::Flush(h);
   if (err != 0) {
     // Whatever part of the line got in comes out again, so that the next
-    // line does not follow a torn one. A cut-back that fails too is the
-    // error reported, as the file may now end in a torn line.
-    int cut = file_system::Cut(h, old);
-    if (cut == 0) cut = file_system::Flush(h);
+    // line does not follow a torn one; only while the file still ends with
+    // at most this line, so that nobody else's bytes go too. A cut-back that
+    // fails is the error reported, as the file may now end in a torn line.
+    int64_t now = 0;
+    int cut = file_system::SizeOf(h, now);
+    if (cut == 0 && now > old && now <= old + static_cast<int64_t>(line.size())) {
+      cut = file_system::Cut(h, old);
+      if (cut == 0) cut = file_system::Flush(h);
+    }
     if (cut != 0) RunError(cut, PlaceOf("truncate", name));
     RunError(err, PlaceOf("write", name));
   }
   // The line is on the disk: a close that complains now changes nothing,
   // and reporting it would have the line appended a second time.
   h.Close();
+}
+
+bool ReadFileTail(std::string_view name, size_t max, std::string& bytes) {
+  bytes.clear();
+  FileHandle h;
+  if (file_system::OpenRegular(std::string(name), file_system::Access::Read, h) != 0) return false;
+  int64_t size = 0;
+  if (file_system::SizeOf(h, size) != 0) return false;
+  const int64_t from = size > static_cast<int64_t>(max) ? size - static_cast<int64_t>(max) : 0;
+  bytes.resize(static_cast<size_t>(size - from));
+  int err = 0;
+  const int64_t got = file_system::ReadAt(h, bytes.data(), bytes.size(), from, err);
+  if (got < 0) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(got));
+  return true;
 }
 
 // --- Whole-file replacement: the buffer ----------------------------------------
@@ -384,6 +417,15 @@ int RemoveFile(std::string_view name, bool durable) {
   if (err == dos_error::FileNotFound) return 0;
   if (err != 0) return err;
   return durable ? file_system::SyncFolderOf(path) : 0;
+}
+
+void SetAside(std::string_view name, std::string_view asideName) {
+  const std::string path(name), aside = file_system::DirOf(path) + std::string(asideName);
+  int err = file_system::MoveName(path, aside);
+  if (err == 0 || err == dos_error::FileNotFound) return;
+  // An earlier one in the way (the rename cannot replace it everywhere).
+  file_system::Remove(aside);
+  if (file_system::MoveName(path, aside) != 0) file_system::Remove(path);
 }
 
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {

@@ -1,13 +1,16 @@
 #include "store/import.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "external/editor_copy.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
+#include "store/journal.h"
 #include "store/vocab_file.h"
 #include "text/new_vocab_text.h"
 #include "text/normalize.h"
@@ -41,9 +44,6 @@ bool ReadsAsUtf8(TextFile& in) {
   return ReadAsUtf8(scan);
 }
 
-// What an import in progress has promised: ZORVA.DAT (that very file) held
-// `Length` bytes before it, and the import is complete once ZVNUEVO.TXT is
-// the template file made for it.
 // The journal goes, and its folder is flushed: until then a start would
 // act on it again.
 void RemoveJournal() {
@@ -51,29 +51,55 @@ void RemoveJournal() {
     RunError(err, std::string("erase ") + file_names::ImportJournal);
 }
 
-struct Journal {
-  int64_t Length = 0;
-  FileIdentity Vocabulary;
-  FileIdentity Template;
+// The records an import makes of ZVNUEVO.TXT as it stands, in file order:
+// the import appends them, and a start after a stop compares them with the
+// end of ZORVA.DAT.
+class NewVocabRecords {
+ public:
+  // 0, or the error of opening the file (2 when there is none).
+  int Open() {
+    if (int err = TryOpenRead(in_, file_names::NewVocabulary); err != 0) return err;
+    utf8_ = ReadsAsUtf8(in_);
+    return Rewind();
+  }
+  // Back to the first line, read as before.
+  int Rewind() { return TryOpenRead(in_, file_names::NewVocabulary); }
+
+  // The next records, up to BlockRecords of them; an empty block at the end.
+  const std::vector<VocabRecord>& Next() {
+    block_.clear();
+    while (block_.size() < static_cast<size_t>(BlockRecords) && !AtEnd(in_)) {
+      const std::string raw = ReadLine(in_, NewVocabLineBytes);
+      if (IsTemplateLine(raw)) continue;
+      NewVocabLine line = ConvertNewVocabLine(raw, utf8_);
+      if (line.Separator == std::string_view::npos) continue;
+      block_.push_back(EntryFrom(line));
+    }
+    return block_;
+  }
+
+  void Close() { ::Close(in_); }
+
+ private:
+  TextFile in_;
+  bool utf8_ = false;
+  std::vector<VocabRecord> block_;
 };
 
-constexpr const char* JournalTag = "ZORVA-IMPORT-1";
-
-std::string JournalText(const Journal& j) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%s %" PRId64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", JournalTag,
-                j.Length, j.Vocabulary.Device, j.Vocabulary.Node, j.Template.Device, j.Template.Node);
-  return buf;
+std::string_view BytesOf(const std::vector<VocabRecord>& block, size_t count) {
+  return std::string_view(reinterpret_cast<const char*>(block.data()), count * sizeof(VocabRecord));
 }
 
-bool ParseJournal(const std::string& text, Journal& j) {
-  char tag[32] = {};
-  char end = 0;
-  int got = std::sscanf(text.c_str(), "%31s %" SCNd64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 "%c", tag,
-                        &j.Length, &j.Vocabulary.Device, &j.Vocabulary.Node, &j.Template.Device, &j.Template.Node,
-                        &end);
-  j.Vocabulary.Exists = j.Template.Exists = true;
-  return got == 7 && end == '\n' && std::string_view(tag) == JournalTag && j.Length >= 0;
+// The journal's digest of records as they are on the disk: of each, the
+// length byte, the text and the count. The zeros past the text are left
+// out, which keeps the digest cheap; nothing is cut on the digest alone.
+void AddToDigest(Fnv1a64& digest, std::string_view records) {
+  constexpr size_t Size = sizeof(VocabRecord);
+  for (size_t at = 0; at + Size <= records.size(); at += Size) {
+    const char* r = records.data() + at;
+    digest.Add(std::string_view(r, 1 + static_cast<uint8_t>(r[0])));
+    digest.Add(std::string_view(r + Size - 1, 1));
+  }
 }
 
 // The journal goes to the disk before the first entry is appended, and
@@ -82,10 +108,9 @@ class ImportJournal {
  public:
   bool Written() const { return written_; }
 
-  void Begin(int32_t records, Replacement& reset) {
+  void Begin(int32_t records, const ImportJournalText& what) {
+    journal_ = what;
     journal_.Length = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord));
-    journal_.Vocabulary = IdentityOf(VocabFile);
-    journal_.Template = reset.Identity();
     int err = WriteNewFile(file_names::ImportJournal, JournalText(journal_), true);
     if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
     written_ = true;
@@ -105,7 +130,7 @@ class ImportJournal {
   void End() { RemoveJournal(); }
 
  private:
-  Journal journal_;
+  ImportJournalText journal_;
   bool written_ = false;
 };
 
@@ -133,41 +158,46 @@ void ImportNewVocabulary() {
   reset.WriteLine("");
   reset.WriteLine(NewVocabTemplateLine);
 
-  TextFile in;
+  NewVocabRecords source;
   // Only a missing file is reset unread: one that is there but cannot be
   // read now may hold the learner's lines.
-  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0) {
+  if (int err = source.Open(); err != 0) {
     if (err != dos_error::FileNotFound) RunError(err, std::string("open ") + file_names::NewVocabulary);
     reset.Commit();
     return;
   }
-  const bool utf8 = ReadsAsUtf8(in);
-  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0)
-    RunError(err, std::string("open ") + file_names::NewVocabulary);
+  // What will be appended, for the journal, before anything is.
+  ImportJournalText what;
+  Fnv1a64 digest;
+  for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
+    what.Records += static_cast<int64_t>(block->size());
+    AddToDigest(digest, BytesOf(*block, block->size()));
+  }
+  what.Digest = digest.Value();
+  source.Close();
+
   const int32_t start = FileSize(VocabFile);
   Seek(VocabFile, start);
   ImportJournal journal;
-  std::vector<VocabRecord> block;
-  block.reserve(BlockRecords);
-  auto append = [&] {
-    if (block.empty()) return;
-    if (!journal.Written()) journal.Begin(start, reset);
-    WriteRecords(VocabFile, block.data(), static_cast<int32_t>(block.size()));
-    block.clear();
-  };
   try {
-    while (!AtEnd(in)) {
-      const std::string raw = ReadLine(in, NewVocabLineBytes);
-      if (IsTemplateLine(raw)) continue;
-      NewVocabLine line = ConvertNewVocabLine(raw, utf8);
-      if (line.Separator == std::string_view::npos) continue;
-      block.push_back(EntryFrom(line));
-      if (block.size() == static_cast<size_t>(BlockRecords)) append();
+    if (what.Records > 0) {
+      if (int err = source.Rewind(); err != 0) RunError(err, std::string("open ") + file_names::NewVocabulary);
+      journal.Begin(start, what);
+      int64_t appended = 0;
+      Fnv1a64 check;
+      for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
+        WriteRecords(VocabFile, block->data(), static_cast<int32_t>(block->size()));
+        AddToDigest(check, BytesOf(*block, block->size()));
+        appended += static_cast<int64_t>(block->size());
+      }
+      source.Close();
+      // Lines changed under the import since it counted them would not be
+      // what the journal says: undone, as after any failure.
+      if (appended != what.Records || check.Value() != what.Digest)
+        RunError(dos_error::ShortRead, std::string("read ") + file_names::NewVocabulary);
+      // The entries are on the disk before the lines that made them are gone.
+      Flush(VocabFile);
     }
-    append();
-    Close(in);
-    // The entries are on the disk before the lines that made them are gone.
-    if (journal.Written()) Flush(VocabFile);
     // A file that holds the template and nothing else already is what the
     // reset would make of it: it stays (the temporary goes with `reset`).
     std::string now;
@@ -179,17 +209,108 @@ void ImportNewVocabulary() {
   if (journal.Written()) journal.End();
 }
 
+namespace {
+
+constexpr int64_t SectorBytes = 512;
+
+// A journal that proves nothing is kept for a person to look at, under a
+// name nothing reads, and the start goes on.
+void SetJournalAside() { SetAside(file_names::ImportJournal, file_names::ImportJournalAside); }
+
+// What the end of ZORVA.DAT past the journal's length is.
+enum class Tail { ImportsLines, ImportsWholeAppend, Other };
+
+// `tail` bytes from `length` on, against the records ZVNUEVO.TXT makes now
+// and against the journal's digest. Each 512-byte sector of the tail must
+// equal those records there or be all zeros (a sector a power cut kept from
+// the disk), and the records must reach to its end.
+Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
+  bool prefix = true;
+  int64_t compared = 0;
+  NewVocabRecords source;
+  const int err = source.Open();
+  std::string dat;
+  if (err == 0) {
+    for (const auto* block = &source.Next(); prefix && compared < tail && !block->empty(); block = &source.Next()) {
+      const std::string_view expected = BytesOf(*block, block->size()).substr(0, static_cast<size_t>(tail - compared));
+      dat.resize(expected.size());
+      if (ReadBytesAt(VocabFile, length + compared, dat.data(), dat.size()) != static_cast<int64_t>(dat.size())) {
+        prefix = false;
+        break;
+      }
+      for (size_t at = 0; at < expected.size();) {
+        const int64_t offset = length + compared + static_cast<int64_t>(at);
+        const size_t n = std::min(expected.size() - at, static_cast<size_t>(SectorBytes - offset % SectorBytes));
+        const std::string_view got(dat.data() + at, n);
+        if (got != expected.substr(at, n) && got.find_first_not_of('\0') != std::string_view::npos) {
+          prefix = false;
+          break;
+        }
+        at += n;
+      }
+      compared += static_cast<int64_t>(expected.size());
+    }
+    source.Close();
+  }
+  // No ZVNUEVO.TXT, or one that cannot be read now, holds no line to prove.
+  if (prefix && compared == tail) return Tail::ImportsLines;
+  // All of the import's entries, and ZVNUEVO.TXT no longer holds them: the
+  // import had completed.
+  if (tail != j.Records * static_cast<int64_t>(sizeof(VocabRecord))) return Tail::Other;
+  Fnv1a64 digest;
+  for (int64_t done = 0; done < tail;) {
+    dat.resize(static_cast<size_t>(std::min<int64_t>(tail - done, 4096 * static_cast<int64_t>(sizeof(VocabRecord)))));
+    if (ReadBytesAt(VocabFile, length + done, dat.data(), dat.size()) != static_cast<int64_t>(dat.size()))
+      return Tail::Other;
+    AddToDigest(digest, dat);
+    done += static_cast<int64_t>(dat.size());
+  }
+  return digest.Value() == j.Digest ? Tail::ImportsWholeAppend : Tail::Other;
+}
+
+}  // namespace
+
+// Only bytes proved to be the stopped import's own come off: a journal is
+// trusted for nothing but where to look and what to compare.
 void RecoverInterruptedImport() {
   std::string text;
-  if (!ReadWholeFile(file_names::ImportJournal, text)) return;
-  Journal j;
-  // A journal cut short was never followed by any entry.
-  if (ParseJournal(text, j) && !(IdentityOf(file_names::NewVocabulary) == j.Template) &&
-      IdentityOf(VocabFile) == j.Vocabulary && FileBytes(VocabFile) > j.Length) {
-    // ZVNUEVO.TXT still holds the lines: the entries made of them come off
-    // and are imported once more.
-    Truncate(VocabFile, j.Length);
-    Flush(VocabFile);
+  int64_t modified = 0;
+  // A link, a directory or anything else in the journal's place is no
+  // journal of ours, and is not followed.
+  if (!ReadRegularFile(file_names::ImportJournal, text, modified)) {
+    SetJournalAside();
+    return;
   }
-  RemoveJournal();
+  const std::optional<ImportJournalText> j = ParseJournal(text);
+  const int64_t record = static_cast<int64_t>(sizeof(VocabRecord));
+  if (!j || j->Length < record || j->Length % record != 0 || j->Records < 1 || j->Records > INT32_MAX) {
+    SetJournalAside();
+    return;
+  }
+  const int64_t bytes = FileBytes(VocabFile);
+  if (bytes < j->Length || bytes - j->Length > j->Records * record) {
+    SetJournalAside();
+    return;
+  }
+  // Nothing appended yet: the journal was all there was.
+  if (bytes == j->Length) {
+    RemoveJournal();
+    return;
+  }
+  switch (Classify(*j, j->Length, bytes - j->Length)) {
+    case Tail::ImportsLines:
+      // ZVNUEVO.TXT still holds the lines: the entries made of them come
+      // off and are imported once more. Kill or power cut: cut or not, and
+      // the journal stays until the cut is on the disk.
+      Truncate(VocabFile, j->Length);
+      Flush(VocabFile);
+      RemoveJournal();
+      return;
+    case Tail::ImportsWholeAppend:
+      RemoveJournal();
+      return;
+    case Tail::Other:
+      SetJournalAside();
+      return;
+  }
 }

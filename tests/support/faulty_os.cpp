@@ -213,6 +213,7 @@ int Close(int fd) {
 ssize_t Read(int fd, void* buf, size_t n) { return Intercept() ? -1 : ::read(fd, buf, n); }
 ssize_t Pread(int fd, void* buf, size_t n, off_t at) { return Intercept() ? -1 : ::pread(fd, buf, n, at); }
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at) { return Intercept() ? -1 : ::pwrite(fd, buf, n, at); }
+ssize_t Write(int fd, const void* buf, size_t n) { return Intercept() ? -1 : ::write(fd, buf, n); }
 int Fsync(int fd) {
   if (Intercept()) return -1;
   int r = ::fsync(fd);

@@ -122,6 +122,11 @@ BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done) {
   o.OffsetHigh = static_cast<DWORD>(at >> 32);
   return WriteFile(h, buf, n, done, &o);
 }
+BOOL LockWhole(HANDLE h) {
+  if (Meet([&] { return "lock " + NameOf(h); })) return FALSE;
+  OVERLAPPED o{};
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o);
+}
 BOOL Flush(HANDLE h) {
   if (Meet([&] { return "flush " + NameOf(h); })) return FALSE;
   return FlushFileBuffers(h);

@@ -205,6 +205,35 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
   }
 }
 
+int OpenAppend(const std::string& path, FileHandle& out) { return ::OpenRegular(path, O_WRONLY | O_APPEND, out); }
+
+int Append(const FileHandle& h, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = os::Write(Fd(h), p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return dos_error::WriteFailed;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int LockExclusive(const FileHandle& h) {
+  while (os::Flock(Fd(h), LOCK_EX) != 0) {
+    if (errno == EINTR) {
+      signals::Check();  // a signal that asks to end ends the wait
+      continue;
+    }
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;  // no locks here
+    return LastError();
+  }
+  return 0;
+}
+
 int SizeOf(const FileHandle& h, int64_t& bytes) {
   struct stat st;
   if (os::Fstat(Fd(h), &st) != 0) return LastError();

@@ -13,6 +13,8 @@ int Close(int fd);
 ssize_t Read(int fd, void* buf, size_t n);
 ssize_t Pread(int fd, void* buf, size_t n, off_t at);
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at);
+// At the descriptor's own position (the end, for a file opened to append).
+ssize_t Write(int fd, const void* buf, size_t n);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t length);
 int Fstat(int fd, struct stat* st);

@@ -214,6 +214,31 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
   return n;
 }
 
+int OpenAppend(const std::string& path, FileHandle& out) {
+  return ::OpenRegular(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, out);
+}
+
+// An offset of all ones writes at the end of the file as it is then.
+int Append(const FileHandle& h, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD n = static_cast<DWORD>(std::min(size, MaxTransfer));
+    if (!winos::WriteAt(Handle(h), p, n, ~uint64_t{0}, &done)) return LastError();
+    if (done == 0) return dos_error::WriteFailed;
+    p += done;
+    size -= done;
+  }
+  return 0;
+}
+
+int LockExclusive(const FileHandle& h) {
+  if (winos::LockWhole(Handle(h))) return 0;
+  // A file system without locks is no error.
+  if (GetLastError() == ERROR_NOT_SUPPORTED || GetLastError() == ERROR_INVALID_FUNCTION) return 0;
+  return LastError();
+}
+
 int SizeOf(const FileHandle& h, int64_t& bytes) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!winos::Info(Handle(h), &info)) return LastError();

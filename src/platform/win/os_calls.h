@@ -16,6 +16,8 @@ BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got);
 // At an offset, leaving nothing to the handle's position.
 BOOL ReadAt(HANDLE h, void* buf, DWORD n, uint64_t at, DWORD* got);
 BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done);
+// An exclusive lock on the whole file, waited for; released at the close.
+BOOL LockWhole(HANDLE h);
 BOOL Flush(HANDLE h);
 BOOL SetEnd(HANDLE h, uint64_t length);
 BOOL Allocate(HANDLE h, uint64_t length);

@@ -15,6 +15,7 @@ int Close(int fd) { return ::close(fd); }
 ssize_t Read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
 ssize_t Pread(int fd, void* buf, size_t n, off_t at) { return ::pread(fd, buf, n, at); }
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at) { return ::pwrite(fd, buf, n, at); }
+ssize_t Write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
 int Fsync(int fd) { return ::fsync(fd); }
 int Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }

@@ -27,6 +27,10 @@ BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done) {
   OVERLAPPED o = At(at);
   return WriteFile(h, buf, n, done, &o);
 }
+BOOL LockWhole(HANDLE h) {
+  OVERLAPPED o{};
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o);
+}
 BOOL Flush(HANDLE h) { return FlushFileBuffers(h); }
 BOOL SetEnd(HANDLE h, uint64_t length) {
   FILE_END_OF_FILE_INFO info{};
