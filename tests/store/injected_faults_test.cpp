@@ -380,4 +380,54 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
   std::printf("[          ] %d runs with a fault\n", runs);
 }
 
+
+// The folder probe at start failing at each of its calls: a full disk is a
+// write failure (101), a failing disk its own error, and only a refusal of
+// access or a read-only file system is write protection. Nothing is left.
+TEST_F(InjectedFaults, FolderProbeFailureAtStartIsWhatItIs) {
+  namespace fn = file_names;
+  struct Row {
+    int Err;
+    const char* Name;
+    int Expected;
+  };
+  const Row rows[] = {{ENOSPC, "ENOSPC", dos_error::WriteFailed}, {EDQUOT, "EDQUOT", dos_error::WriteFailed},
+                      {EFBIG, "EFBIG", dos_error::WriteFailed},   {EIO, "EIO", dos_error::HardwareFailure},
+                      {EROFS, "EROFS", Refused},                  {EACCES, "EACCES", Refused},
+                      {EPERM, "EPERM", Refused}};
+  // The probe is the first thing the start does: its calls come first.
+  FreshFolder();
+  long probeCalls = 0;
+  ASSERT_EQ(InChild(
+                [] {
+                  faulty_os::Arm(Mode::Off, 0);
+                  if (ProbeFolders({fn::Vocabulary, fn::NewVocabulary, fn::StudyList, fn::LearnedCopy, fn::Readme},
+                                   fn::VocabularyTemp, fn::DirectoryProbe) != 0)
+                    std::_Exit(1);
+                },
+                &probeCalls),
+            0);
+  ASSERT_GT(probeCalls, 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    int seen = 0;
+    for (long n = 1; n <= probeCalls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n));
+      FreshFolder();
+      const int code = InChild([&] {
+        faulty_os::Arm(Mode::Fail, n, row.Err);
+        OpenVocabulary();
+      });
+      // A call whose failure changes nothing (a removal of what is not
+      // there) lets the start go on.
+      ASSERT_TRUE(code == 0 || code == row.Expected) << "exit " << code;
+      if (code == 0) continue;
+      ++seen;
+      EXPECT_FALSE(PathExists(fn::Vocabulary));
+      EXPECT_EQ(TemporariesLeft(), std::vector<std::string>{});
+    }
+    EXPECT_GT(seen, 0);
+  }
+}
+
 }  // namespace
