@@ -386,15 +386,21 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
 // access or a read-only file system is write protection. Nothing is left.
 TEST_F(InjectedFaults, FolderProbeFailureAtStartIsWhatItIs) {
   namespace fn = file_names;
+  // Expected: what the failing write of the probe gives; Own: the error's
+  // run-time number, for a call that fails while a name is looked up.
   struct Row {
     int Err;
     const char* Name;
-    int Expected;
+    int Expected, Own;
   };
-  const Row rows[] = {{ENOSPC, "ENOSPC", dos_error::WriteFailed}, {EDQUOT, "EDQUOT", dos_error::WriteFailed},
-                      {EFBIG, "EFBIG", dos_error::WriteFailed},   {EIO, "EIO", dos_error::HardwareFailure},
-                      {EROFS, "EROFS", Refused},                  {EACCES, "EACCES", Refused},
-                      {EPERM, "EPERM", Refused}};
+  const int full = dos_error::WriteFailed;
+  const Row rows[] = {{ENOSPC, "ENOSPC", full, full},
+                      {EDQUOT, "EDQUOT", full, full},
+                      {EFBIG, "EFBIG", full, full},
+                      {EIO, "EIO", dos_error::HardwareFailure, dos_error::HardwareFailure},
+                      {EROFS, "EROFS", Refused, dos_error::WriteProtected},
+                      {EACCES, "EACCES", Refused, dos_error::AccessDenied},
+                      {EPERM, "EPERM", Refused, dos_error::AccessDenied}};
   // The probe is the first thing the start does: its calls come first.
   FreshFolder();
   long probeCalls = 0;
@@ -420,9 +426,9 @@ TEST_F(InjectedFaults, FolderProbeFailureAtStartIsWhatItIs) {
       });
       // A call whose failure changes nothing (a removal of what is not
       // there) lets the start go on.
-      ASSERT_TRUE(code == 0 || code == row.Expected) << "exit " << code;
+      ASSERT_TRUE(code == 0 || code == row.Expected || code == row.Own) << "exit " << code;
       if (code == 0) continue;
-      ++seen;
+      if (code == row.Expected) ++seen;
       EXPECT_FALSE(PathExists(fn::Vocabulary));
       EXPECT_EQ(TemporariesLeft(), std::vector<std::string>{});
     }
