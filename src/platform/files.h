@@ -210,6 +210,9 @@ int TryOpenRead(TextFile& f, std::string_view name);
 bool AtEnd(TextFile& f);
 // The next line's bytes without its line end, at most `keep` of them.
 std::string ReadLine(TextFile& f, size_t keep = 255);
+// The next bytes as they are in the file, Ctrl-Z and line ends included;
+// empty at the end. Valid until the next read of `f`.
+std::string_view ReadChunk(TextFile& f);
 void Close(TextFile& f);
 
 // Appends one line and its CR LF to an existing regular file and flushes

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "text/new_vocab_text.h"
+#include "text/text_decoder.h"
 #include "text/normalize.h"
 
 namespace {
@@ -27,18 +28,6 @@ VocabRecord EntryFrom(const NewVocabLine& line) {
   rec.Line = ShortText(joined.View());
   rec.Hits = 0;
   return rec;
-}
-
-// How much of a line the look at the encoding reads: more than any line the
-// import keeps, far less than a file of one endless line.
-constexpr size_t ScannedLineBytes = 64 * 1024;
-
-// Whether ZVNUEVO.TXT is read as UTF-8 shows only once all of it has been
-// seen, so it is read once for that and once for its lines.
-bool ReadsAsUtf8(TextFile& in) {
-  NewVocabScan scan;
-  while (!AtEnd(in)) ScanNewVocabLine(scan, ReadLine(in, ScannedLineBytes));
-  return ReadAsUtf8(scan);
 }
 
 // What an import in progress has promised: ZORVA.DAT (that very file) held
@@ -134,9 +123,6 @@ void ImportNewVocabulary() {
     reset.Commit();
     return;
   }
-  const bool utf8 = ReadsAsUtf8(in);
-  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0)
-    RunError(err, std::string("open ") + file_names::NewVocabulary);
   const int32_t start = FileSize(VocabFile);
   Seek(VocabFile, start);
   ImportJournal journal;
@@ -149,14 +135,23 @@ void ImportNewVocabulary() {
     block.clear();
   };
   try {
-    while (!AtEnd(in)) {
-      const std::string raw = ReadLine(in, NewVocabLineBytes);
-      if (IsTemplateLine(raw)) continue;
-      NewVocabLine line = ConvertNewVocabLine(raw, utf8);
-      if (line.Separator == std::string_view::npos) continue;
-      block.push_back(EntryFrom(line));
-      if (block.size() == static_cast<size_t>(BlockRecords)) append();
+    // Read once: each line's encoding is decided as it comes.
+    TextDecoder decoder(NewVocabLineBytes);
+    auto take = [&] {
+      for (DecodedLine raw; decoder.Next(raw);) {
+        if (IsTemplateLine(raw.Bytes)) continue;
+        NewVocabLine line = ConvertNewVocabLine(raw.Bytes, raw.Utf8);
+        if (line.Separator == std::string_view::npos) continue;
+        block.push_back(EntryFrom(line));
+        if (block.size() == static_cast<size_t>(BlockRecords)) append();
+      }
+    };
+    for (std::string_view chunk = ReadChunk(in); !chunk.empty(); chunk = ReadChunk(in)) {
+      decoder.Feed(chunk);
+      take();
     }
+    decoder.Finish();
+    take();
     append();
     Close(in);
     // The entries are on the disk before the lines that made them are gone.
