@@ -22,8 +22,9 @@ PRIVATE = b"export SECRET=1\nsecret > line\r\n"
 
 # name: the planted link. via: None (it points at the private file) or the
 # name of a link, owned by `owner`, on its way to the private file's folder.
-# owner: "other" or "folder" (root, who owns the shared folder).
-# run: "F4" (the listing), "start" (the start itself) or "refusal".
+# owner: "other", "folder" (root, who owns the shared folder) or "learner".
+# run: "F4" (the listing), "import" (the start imports the private file's
+# line), "start" (the start itself fails) or "refusal".
 # followed: whether the private file is to be changed.
 CASES = [
     dict(name="ZVLISTA.TXT", via=None, owner="other", run="F4", followed=False),
@@ -32,8 +33,11 @@ CASES = [
     dict(name="ZORVA.DAT", via=None, owner="other", run="refusal", followed=False),
     # The learner's own link, through another user's link to a folder.
     dict(name="ZVLISTA.TXT", via="way", owner="other", run="F4", followed=False),
-    # The folder's owner may place links there, as the kernel allows too.
+    # The folder's owner may place links there, as the kernel allows too,
+    # and the learner's own links work as ever.
     dict(name="ZVLISTA.TXT", via=None, owner="folder", run="F4", followed=True),
+    dict(name="ZVLISTA.TXT", via=None, owner="learner", run="F4", followed=True),
+    dict(name="ZVNUEVO.TXT", via="way", owner="learner", run="import", followed=True),
 ]
 
 
@@ -74,7 +78,7 @@ class LinksByOwner(E2ETestCase):
         for name, data in (("ZORVA.DAT", VOCABULARY), ("ZVLEAME.TXT", b"\r\n"), ("ZVCOPIA.TXT", b"\r\n")):
             if name != case["name"]:
                 self.put(self.path(name), data, uid)
-        owner = OTHER if case["owner"] == "other" else 0
+        owner = {"other": OTHER, "folder": 0, "learner": uid}[case["owner"]]
         if case["via"] is None:
             os.symlink(private, self.path(case["name"]))
             os.lchown(self.path(case["name"]), owner, owner)
@@ -104,6 +108,10 @@ class LinksByOwner(E2ETestCase):
             elif case["run"] == "start":
                 self.assertEqual(s.exit_status(), 5, s.text())
                 self.assertIn("Runtime error 5", s.stderr())
+            elif case["run"] == "import":
+                s.wait_row(11, "secret ?")  # the new entry, no hits yet, asked first
+                s.keys("Escape")
+                self.assertEqual(s.exit_status(), 0, s.stderr())
             else:
                 s.wait_row(11, "a ?")
                 s.keys("F4")
@@ -120,6 +128,10 @@ class LinksByOwner(E2ETestCase):
             self.sessions.remove(s)
         with open(private, "rb") as f:
             data = f.read()
+        if case["followed"] and case["run"] == "import":
+            self.assertEqual(data, b"\r\n\r\nPalabra > Traducci\xf3n#1, Traducci\xf3n#2, Traducci\xf3n#N\r\n")
+            self.assertIn((b"secret > line", 0), records_of(self.read_bytes("ZORVA.DAT")))
+            return
         if case["followed"]:
             self.assertIn(b"a > b\r\nc > d\r\n", data)
             return
