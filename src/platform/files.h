@@ -5,6 +5,12 @@
 // point catches it, restores the terminal, prints "Runtime error N at PLACE."
 // and exits with N.
 //
+// A name that is a symbolic link leads where the link points, but only a
+// link that belongs to the user the program runs as or to the owner of the
+// folder holding it is followed (and so each link on the way); any other is
+// taken for what it is, no regular file (error 5). The Windows back end
+// checks no owner and follows every link.
+//
 // What a stop can leave behind is said per operation. "Kill" is a process
 // that ends at any instruction (SIGKILL, a crash); "power cut" also loses
 // every byte and every directory change not yet flushed to the disk.
