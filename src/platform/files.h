@@ -5,6 +5,12 @@
 // the entry point catches it, restores the terminal, prints "Runtime error N
 // at PLACE." and exits with N.
 //
+// A name that is a symbolic link leads where the link points, but only a
+// link that belongs to the user the program runs as or to the owner of the
+// folder holding it is followed (and so each link on the way); any other is
+// taken for what it is, no regular file (error 5). The Windows back end
+// checks no owner and follows every link.
+//
 // What a stop can leave behind is said per operation. "Kill" is a process
 // that ends at any instruction (SIGKILL, a crash); "power cut" also loses
 // every byte and every directory change not yet flushed to the disk.
@@ -159,6 +165,9 @@ int TryOpenRead(TextFile& f, std::string_view name);
 bool AtEnd(TextFile& f);
 // The next line's bytes without its line end, at most `keep` of them.
 std::string ReadLine(TextFile& f, size_t keep = 255);
+// The next bytes as they are in the file, Ctrl-Z and line ends included;
+// empty at the end. Valid until the next read of `f`.
+std::string_view ReadChunk(TextFile& f);
 void Close(TextFile& f);
 
 // Appends one line and its CR LF to an existing regular file and flushes

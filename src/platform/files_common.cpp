@@ -267,6 +267,15 @@ std::string ReadLine(TextFile& f, size_t keep) {
   return line;
 }
 
+std::string_view ReadChunk(TextFile& f) {
+  RequireOpen(f, "read");
+  if (!Fill(f)) return {};
+  std::string_view rest(f.Buf);
+  rest.remove_prefix(f.BufPos);
+  f.BufPos = f.Buf.size();
+  return rest;
+}
+
 void Close(TextFile& f) {
   RequireOpen(f, "close");
   f.Buf.clear();

@@ -13,6 +13,7 @@
 #include "store/journal.h"
 #include "store/vocab_file.h"
 #include "text/new_vocab_text.h"
+#include "text/text_decoder.h"
 #include "text/normalize.h"
 
 namespace {
@@ -32,18 +33,6 @@ VocabRecord EntryFrom(const NewVocabLine& line) {
   return rec;
 }
 
-// How much of a line the look at the encoding reads: more than any line the
-// import keeps, far less than a file of one endless line.
-constexpr size_t ScannedLineBytes = 64 * 1024;
-
-// Whether ZVNUEVO.TXT is read as UTF-8 shows only once all of it has been
-// seen, so it is read once for that and once for its lines.
-bool ReadsAsUtf8(TextFile& in) {
-  NewVocabScan scan;
-  while (!AtEnd(in)) ScanNewVocabLine(scan, ReadLine(in, ScannedLineBytes));
-  return ReadAsUtf8(scan);
-}
-
 // The journal goes, and its folder is flushed: until then a start would
 // act on it again.
 void RemoveJournal() {
@@ -57,21 +46,33 @@ void RemoveJournal() {
 class NewVocabRecords {
  public:
   // 0, or the error of opening the file (2 when there is none).
-  int Open() {
-    if (int err = TryOpenRead(in_, file_names::NewVocabulary); err != 0) return err;
-    utf8_ = ReadsAsUtf8(in_);
-    return Rewind();
+  int Open() { return Rewind(); }
+  // Back to the first line.
+  int Rewind() {
+    decoder_ = TextDecoder(NewVocabLineBytes);
+    ended_ = false;
+    return TryOpenRead(in_, file_names::NewVocabulary);
   }
-  // Back to the first line, read as before.
-  int Rewind() { return TryOpenRead(in_, file_names::NewVocabulary); }
 
   // The next records, up to BlockRecords of them; an empty block at the end.
   const std::vector<VocabRecord>& Next() {
     block_.clear();
-    while (block_.size() < static_cast<size_t>(BlockRecords) && !AtEnd(in_)) {
-      const std::string raw = ReadLine(in_, NewVocabLineBytes);
-      if (IsTemplateLine(raw)) continue;
-      NewVocabLine line = ConvertNewVocabLine(raw, utf8_);
+    while (block_.size() < static_cast<size_t>(BlockRecords)) {
+      DecodedLine raw;
+      if (!decoder_.Next(raw)) {
+        if (ended_) break;
+        // Each line's encoding is decided as it comes.
+        const std::string_view chunk = ReadChunk(in_);
+        if (chunk.empty()) {
+          decoder_.Finish();
+          ended_ = true;
+        } else {
+          decoder_.Feed(chunk);
+        }
+        continue;
+      }
+      if (IsTemplateLine(raw.Bytes)) continue;
+      NewVocabLine line = ConvertNewVocabLine(raw.Bytes, raw.Utf8);
       if (line.Separator == std::string_view::npos) continue;
       block_.push_back(EntryFrom(line));
     }
@@ -82,7 +83,8 @@ class NewVocabRecords {
 
  private:
   TextFile in_;
-  bool utf8_ = false;
+  TextDecoder decoder_{NewVocabLineBytes};
+  bool ended_ = false;
   std::vector<VocabRecord> block_;
 };
 

@@ -105,8 +105,13 @@ void OpenVocabulary() {
   // lets files be written but not made or renamed is refused like a
   // protected drive, before anything is changed.
   using namespace file_names;
-  const bool folderWritable =
-      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, ProbeTemp, DirectoryProbe) == 0;
+  const int probe =
+      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, ProbeTemp, DirectoryProbe);
+  // Only a refusal of access or a read-only file system is write protection;
+  // a full disk or a failing one is reported as what it is.
+  if (probe != 0 && probe != dos_error::AccessDenied && probe != dos_error::WriteProtected)
+    RunError(probe, std::string("write ") + ProbeTemp);
+  const bool folderWritable = probe == 0;
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.
@@ -115,7 +120,11 @@ void OpenVocabulary() {
     SeedNewVocabulary(header);
     if (TryReset(VocabFile) != 0) RefuseWriteProtected();
   }
-  if (!folderWritable || TryWrite(VocabFile, &header) != 0) RefuseWriteProtected();
+  if (!folderWritable) RefuseWriteProtected();
+  if (int err = TryWrite(VocabFile, &header); err != 0) {
+    if (err == dos_error::WriteFailed) RunError(err, std::string("write ") + Vocabulary);
+    RefuseWriteProtected();
+  }
   RecoverInterruptedImport();
   RemoveStaleTemporaries();
 }

@@ -87,19 +87,6 @@ void FeedUtf8Check(Utf8Check& check, std::string_view bytes) {
 
 bool HoldsUtf8(const Utf8Check& check) { return check.Valid && check.Need == 0 && check.MultiByte; }
 
-void ScanNewVocabLine(NewVocabScan& scan, std::string_view rawLine) {
-  if (scan.First) {
-    scan.First = false;
-    scan.Bom = rawLine.substr(0, Bom.size()) == Bom;
-  }
-  if (IsTemplateLine(rawLine)) return;
-  FeedUtf8Check(scan.Text, rawLine);
-  // The line end that was read: a sequence cut by it is malformed.
-  FeedUtf8Check(scan.Text, "\n");
-}
-
-bool ReadAsUtf8(const NewVocabScan& scan) { return scan.Bom || HoldsUtf8(scan.Text); }
-
 bool IsTemplateLine(std::string_view rawLine) {
   rawLine = WithoutBom(rawLine);
   return rawLine == NewVocabTemplateLine || rawLine == TemplateUtf8;

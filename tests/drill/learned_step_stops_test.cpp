@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "drill/grade.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 #include "support/child.h"

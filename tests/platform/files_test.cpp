@@ -336,4 +336,75 @@ TEST_F(FilesTest, NewFileNeverWritesThroughALink) {
   EXPECT_FALSE(ReadWholeFile("missing", bytes));
 }
 
+
+// Links are resolved part by part by the layer itself: for links of the
+// user's own, every name must lead where the kernel's own lookup leads.
+TEST_F(FilesTest, OwnLinksLeadWhereTheKernelLeads) {
+  namespace fs = std::filesystem;
+  fs::create_directories("far/deep");
+  WriteFileBytes("real.txt", "1");
+  WriteFileBytes("far/real2.txt", "2");
+  WriteFileBytes("far/deep/f.txt", "3");
+  const std::string here = fs::current_path().string();
+  struct Link {
+    const char* Name;
+    std::string Target;
+  };
+  const Link links[] = {{"A", "real.txt"},
+                        {"sub", "far/deep"},
+                        {"B", "sub/../real2.txt"},  // ".." of the folder the link names
+                        {"C", here + "/far/deep/f.txt"},
+                        {"E", "far/./deep//f.txt"},
+                        {"D", "E"},
+                        {"far/deep/up", "../../real.txt"},
+                        {"F", "far/deep/up"},
+                        {"L1", "L2"},
+                        {"L2", "L1"},
+                        {"G", "missing/x.txt"},
+                        {"H", "real.txt/x"}};
+  for (const Link& l : links) ASSERT_EQ(symlink(l.Target.c_str(), l.Name), 0) << l.Name;
+  const char* names[] = {"A", "B", "C", "D", "F", "sub/f.txt", "sub/../real2.txt", "far/deep/../../real.txt",
+                         "L1", "G", "H", "./A", "NONE"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    const bool there = stat(name, &st) == 0;
+    const FileIdentity id = IdentityOf(name);
+    EXPECT_EQ(id.Exists, there);
+    if (there) EXPECT_EQ(id, (FileIdentity{st.st_dev, st.st_ino, true}));
+    EXPECT_EQ(FileExists(name), there && S_ISREG(st.st_mode));
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(name, bytes), there);
+  }
+}
+
+// A system call that fails while a name's links are followed reports its
+// own error, not "access denied", and changes nothing.
+TEST_F(FilesTest, FailureWhileFollowingLinksIsReportedAsItself) {
+  std::filesystem::create_directories("usb/words");
+  WriteFileBytes("usb/words/list.txt", "first\r\n");
+  ASSERT_EQ(symlink("words/list.txt", "usb/link2"), 0);
+  ASSERT_EQ(symlink("usb/link2", "T.TXT"), 0);
+  int seen = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    faulty_os::Arm(faulty_os::Mode::Fail, n, EIO);
+    TextFile f;
+    int opened = TryOpenRead(f, "T.TXT");
+    if (opened == 0) opened = CodeOf([&] { Close(f); });
+    int appended = CodeOf([] { AppendLine("T.TXT", "second"); });
+    const bool fired = faulty_os::Fired();
+    faulty_os::Disarm();
+    for (int code : {opened, appended}) {
+      EXPECT_TRUE(code == 0 || code == dos_error::HardwareFailure) << code;
+      if (code != 0) ++seen;
+    }
+    const std::string now = ReadFileBytes("usb/words/list.txt");
+    EXPECT_TRUE(now == "first\r\n" || now == "first\r\nsecond\r\n") << now;
+    WriteFileBytes("usb/words/list.txt", "first\r\n");
+    if (!fired) break;
+  }
+  EXPECT_GT(seen, 3);
+}
+
 }  // namespace

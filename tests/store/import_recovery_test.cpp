@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "store/import.h"
 #include "store/vocab_file.h"
 #include "support/child.h"
@@ -30,7 +30,7 @@ class ImportRecoveryTest : public ZorvaTest {
   // ZORVA.DAT with our header (which the start rewrites as it is) and
   // `entries` entries.
   static void Vocabulary(int entries, const std::string& prefix = "entry ") {
-    std::vector<RecordSpec> records{{HeaderText().Str(), 0}};
+    std::vector<TestRecord> records{{HeaderText().Str(), 0}};
     for (int k = 0; k < entries; ++k) records.push_back({prefix + std::to_string(k) + " > entrada", k % 13});
     WriteVocabulary(records);
   }

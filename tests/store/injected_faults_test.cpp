@@ -239,8 +239,7 @@ struct Mode3 {
 const Mode3 Modes[] = {{Mode::Fail, ENOSPC, "ENOSPC"}, {Mode::Fail, EIO, "EIO"},         {Mode::Fail, EROFS, "EROFS"},
                        {Mode::Kill, 0, "kill"},        {Mode::Signal, 0, "SIGTERM"}, {Mode::PowerCut, 0, "power_cut"}};
 
-// One case per operation and kind of fault, so that they run side by side.
-class InjectedFaults : public ZorvaTest, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {
+class FaultFolders : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
@@ -279,6 +278,11 @@ class InjectedFaults : public ZorvaTest, public ::testing::WithParamInterface<st
 
   std::string shm_, base_;
 };
+
+// One case per operation and kind of fault, so that they run side by side.
+class InjectedFaults : public FaultFolders, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+
+class FolderProbeFaults : public FaultFolders {};
 
 TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
   const std::vector<Operation> operations = Operations();
@@ -391,5 +395,64 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, InjectedFaults,
                          ::testing::Combine(::testing::Range<size_t>(0, Operations().size()),
                                             ::testing::Range<size_t>(0, std::size(Modes))),
                          CaseName);
+
+
+// The folder probe at start failing at each of its calls: a full disk is a
+// write failure (101), a failing disk its own error, and only a refusal of
+// access or a read-only file system is write protection. Nothing is left.
+TEST_F(FolderProbeFaults, FailureAtStartIsWhatItIs) {
+  namespace fn = file_names;
+  // Expected: what the failing write of the probe gives; Own: the error's
+  // run-time number, for a call that fails while a name is looked up.
+  struct Row {
+    int Err;
+    const char* Name;
+    int Expected, Own;
+  };
+  const int full = dos_error::WriteFailed;
+  const Row rows[] = {{ENOSPC, "ENOSPC", full, full},
+                      {EDQUOT, "EDQUOT", full, full},
+                      {EFBIG, "EFBIG", full, full},
+                      {EIO, "EIO", dos_error::HardwareFailure, dos_error::HardwareFailure},
+                      {EROFS, "EROFS", Refused, dos_error::WriteProtected},
+                      {EACCES, "EACCES", Refused, dos_error::AccessDenied},
+                      {EPERM, "EPERM", Refused, dos_error::AccessDenied}};
+  // The start first looks at ZORVA.DAT itself, then probes: the probe's
+  // calls are those after the look.
+  FreshFolder();
+  long lookCalls = 0, probeCalls = 0;
+  ASSERT_EQ(InChild([] { faulty_os::Arm(Mode::Off, 0); (void)CheckReplaceable(fn::Vocabulary); }, &lookCalls), 0);
+  ASSERT_EQ(InChild(
+                [] {
+                  faulty_os::Arm(Mode::Off, 0);
+                  (void)CheckReplaceable(fn::Vocabulary);
+                  if (ProbeFolders({fn::Vocabulary, fn::NewVocabulary, fn::StudyList, fn::LearnedCopy, fn::Readme},
+                                   fn::ProbeTemp, fn::DirectoryProbe) != 0)
+                    std::_Exit(1);
+                },
+                &probeCalls),
+            0);
+  ASSERT_GT(probeCalls, lookCalls);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    int seen = 0;
+    for (long n = lookCalls + 1; n <= probeCalls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n));
+      FreshFolder();
+      const int code = InChild([&] {
+        faulty_os::Arm(Mode::Fail, n, row.Err);
+        OpenVocabulary();
+      });
+      // A call whose failure changes nothing (a removal of what is not
+      // there) lets the start go on.
+      ASSERT_TRUE(code == 0 || code == row.Expected || code == row.Own) << "exit " << code;
+      if (code == 0) continue;
+      if (code == row.Expected) ++seen;
+      EXPECT_FALSE(PathExists(fn::Vocabulary));
+      EXPECT_EQ(TemporariesLeft(), std::vector<std::string>{});
+    }
+    EXPECT_GT(seen, 0);
+  }
+}
 
 }  // namespace

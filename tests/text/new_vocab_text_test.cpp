@@ -49,45 +49,8 @@ TEST(Utf8Check, ValidUtf8WithAMultiByteSequence) {
   }
 }
 
-// The file as the import reads it: lines without their ends.
-bool FileIsUtf8(const std::vector<std::string>& lines) {
-  NewVocabScan scan;
-  for (const std::string& l : lines) ScanNewVocabLine(scan, l);
-  return ReadAsUtf8(scan);
-}
-
 const std::string TemplateAnsi(NewVocabTemplateLine);
 const std::string TemplateUtf8 = "Palabra > Traducci\xC3\xB3n#1, Traducci\xC3\xB3n#2, Traducci\xC3\xB3n#N";
-
-TEST(NewVocabScan, WhichFilesAreReadAsUtf8) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> lines;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {"UTF-8 with a byte-order mark", {"\xEF\xBB\xBF" "Pe\xC3\xB1" "a > x"}, true},
-      {"a byte-order mark before plain ASCII", {"\xEF\xBB\xBF" "perro > dog"}, true},
-      {"a byte-order mark before bytes that are not UTF-8", {"\xEF\xBB\xBF" "Pe\xF1" "a > x"}, true},
-      {"UTF-8 without a mark", {"", "", TemplateUtf8, "Pe\xC3\xB1" "a > x"}, true},
-      {"plain ASCII", {"perro > dog", "gato > cat"}, false},
-      {"Windows-1252 accents", {"Pe\xF1" "a > ni\xF1o"}, false},
-      {"a file mixing both", {"Pe\xC3\xB1" "a > x", "ni\xF1o > child"}, false},
-      {"a sequence cut by a line end", {"Pe\xC3", "\xB1" "a > x"}, false},
-      // The program's own template line (Windows-1252) is no sign either way,
-      // so a file it reset and an editor added UTF-8 lines to is UTF-8...
-      {"the template as written, then UTF-8 lines", {"", "", TemplateAnsi, "Pe\xC3\xB1" "a > x"}, true},
-      // ...and the template alone holds no multi-byte sequence.
-      {"the template as written", {"", "", TemplateAnsi}, false},
-      {"the template in UTF-8 alone", {"", "", TemplateUtf8}, false},
-      {"a mark that is not at the start", {"perro > dog", "\xEF\xBB\xBF" "gato > cat"}, true},
-      {"a mark not at the start, then Windows-1252", {"a > b", "\xEF\xBB\xBF" "x", "ni\xF1o > c"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(FileIsUtf8(c.lines), c.utf8);
-  }
-}
 
 TEST(NewVocabText, TemplateLineInEitherFormOnlyByteForByte) {
   EXPECT_EQ(TemplateAnsi.size(), 50u);

@@ -21,6 +21,11 @@ int Fstat(int fd, struct stat* st);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 ssize_t Readlink(const char* path, char* buf, size_t n);
+// The same relative to an open folder, so that a name is resolved part by
+// part without another file taking a part's place on the way.
+int Openat(int dir, const char* path, int flags, mode_t mode = 0666);
+int Fstatat(int dir, const char* path, struct stat* st, int flags);
+ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 int Fchmod(int fd, mode_t mode);

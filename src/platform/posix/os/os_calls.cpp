@@ -22,6 +22,9 @@ int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 ssize_t Readlink(const char* path, char* buf, size_t n) { return ::readlink(path, buf, n); }
+int Openat(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
+int Fstatat(int dir, const char* path, struct stat* st, int flags) { return ::fstatat(dir, path, st, flags); }
+ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n) { return ::readlinkat(dir, path, buf, n); }
 int Rename(const char* from, const char* to) { return ::rename(from, to); }
 int Unlink(const char* path) { return ::unlink(path); }
 int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
