@@ -479,7 +479,7 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
 TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
   const auto started = std::chrono::steady_clock::now();
   const std::string keep = base_ + "/keep", statesFile = base_ + "/states";
-  int cuts = 0, disks = 0, recoveries = 0, secondCuts = 0, secondDisks = 0;
+  int cuts = 0, made = 0, disks = 0, recoveries = 0, secondCuts = 0, secondDisks = 0;
   auto clearKeep = [&] {
     std::error_code ec;
     fs::remove_all(keep, ec);
@@ -519,6 +519,7 @@ TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
       const std::vector<std::string> folders = folders_;
       const std::vector<faulty_os::DiskState> states = cutAt(op.Run, n, false);
       ++cuts;
+      made += static_cast<int>(states.size());
       ASSERT_FALSE(states.empty());
       for (const faulty_os::DiskState& state : states) {
         if (!tried.insert(std::hash<std::string>{}(faulty_os::KeyOf(state))).second) continue;
@@ -548,6 +549,7 @@ TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
           faulty_os::Restore(state, folders, keep);
           const std::vector<faulty_os::DiskState> again = cutAt(NextStart, m, true);
           ++secondCuts;
+          made += static_cast<int>(again.size());
           for (const faulty_os::DiskState& second : again) {
             if (!triedAgain.insert(std::hash<std::string>{}(faulty_os::KeyOf(second))).second) continue;
             ++secondDisks;
@@ -560,8 +562,8 @@ TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("[          ] %d cuts, %d disks checked; %d second cuts in %d recoveries, %d disks; %.1f s\n", cuts,
-              disks, secondCuts, recoveries, secondDisks, seconds);
+  std::printf("[          ] %d cuts and %d second cuts in %d recoveries: %d disks, %d + %d of them different, "
+              "checked; %.1f s\n", cuts, secondCuts, recoveries, made, disks, secondDisks, seconds);
 }
 
 }  // namespace

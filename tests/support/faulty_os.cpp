@@ -563,7 +563,20 @@ std::vector<DiskState> ReadStates(const std::string& statesFile) {
   return out;
 }
 
-std::string KeyOf(const DiskState& state) { return recorder::Serialize(state); }
+std::string KeyOf(const DiskState& state) {
+  // Node numbers by order of first use, so that the same disk made by
+  // another run (whose files got other numbers) has the same key.
+  std::map<unsigned long long, unsigned long long> number;
+  DiskState same;
+  for (const auto& [path, node] : state.Names) {
+    const auto it = number.emplace(node, number.size() + 1).first;
+    // The folder by its own name, not by where the run made it.
+    const size_t last = path.rfind('/'), before = last == 0 ? 0 : path.rfind('/', last - 1);
+    same.Names[path.substr(before == std::string::npos ? 0 : before)] = it->second;
+    if (auto f = state.Nodes.find(node); f != state.Nodes.end()) same.Nodes[it->second] = f->second;
+  }
+  return recorder::Serialize(same);
+}
 
 void Restore(const DiskState& state, const std::vector<std::string>& folders, const std::string& keepDir) {
   for (const std::string& folder : folders) {

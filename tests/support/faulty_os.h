@@ -76,7 +76,8 @@ std::vector<DiskState> ReadStates(const std::string& statesFile);
 // Makes the watched folders hold exactly `state`, every file under its own
 // node number again (through the links in `keepDir`).
 void Restore(const DiskState& state, const std::vector<std::string>& folders, const std::string& keepDir);
-// A key that two equal states share.
+// A key that two equal states share, also where another run made them:
+// node numbers by order of first use, folders by their last name.
 std::string KeyOf(const DiskState& state);
 
 }  // namespace faulty_os
