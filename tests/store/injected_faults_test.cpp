@@ -14,7 +14,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <climits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -498,6 +500,26 @@ TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
     EXPECT_EQ(code, faulty_os::PowerCutExit) << "cut at call " << n;
     return faulty_os::ReadStates(statesFile);
   };
+  // The calls worth a cut in `work`: the first, and each after one that
+  // changed what the disk may hold (a cut anywhere else finds the same).
+  auto cutPoints = [&](const std::function<void()>& work) {
+    const std::string changed = base_ + "/changed";
+    EXPECT_EQ(InChild([&] {
+      faulty_os::Watch(folders_, keep, statesFile);
+      faulty_os::Arm(Mode::Explore, LONG_MAX);
+      work();
+      faulty_os::Disarm();
+      std::string list;
+      for (long c : faulty_os::ChangingCalls()) list += std::to_string(c + 1) + "\n";
+      WriteFileBytes(changed, list);
+    }), 0);
+    std::vector<long> points{1};
+    for (std::istringstream in(ReadFileBytes(changed)); in;) {
+      long n = 0;
+      if (in >> n && n != points.back()) points.push_back(n);
+    }
+    return points;
+  };
   for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.Name);
     FreshFolder();
@@ -511,7 +533,12 @@ TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
     const std::vector<std::string> studiedAfter = StudiedAfterNextStart();
 
     std::set<size_t> tried, triedAgain;  // disks of this operation already checked, by hash
-    for (long n = 1; n <= calls; ++n) {
+    FreshFolder();
+    clearKeep();
+    Begin(op);
+    const std::vector<long> points = cutPoints(op.Run);
+    for (long n : points) {
+      if (n > calls) break;
       SCOPED_TRACE("cut at call " + std::to_string(n) + " of " + std::to_string(calls));
       FreshFolder();
       clearKeep();
@@ -541,10 +568,17 @@ TEST_F(InjectedFaults, EveryDiskAPowerCutMayLeaveRecoversToOldOrNew) {
         }
         // Entries of an import to take off again: cut again at every call
         // of the opening that recovers them.
+        auto reopen = [] {
+          OpenVocabulary();
+          Close(VocabFile);
+        };
+        const std::vector<long> recoveryPoints = cutPoints(reopen);
+        faulty_os::Restore(state, folders, keep);
         long recovery = 0;
-        ASSERT_EQ(InChild([] { faulty_os::Arm(Mode::Off, 0); OpenVocabulary(); Close(VocabFile); }, &recovery), 0);
+        ASSERT_EQ(InChild([&] { faulty_os::Arm(Mode::Off, 0); reopen(); }, &recovery), 0);
         ++recoveries;
-        for (long m = 1; m <= recovery; ++m) {
+        for (long m : recoveryPoints) {
+          if (m > recovery) break;
           SCOPED_TRACE("second cut at call " + std::to_string(m) + " of " + std::to_string(recovery));
           faulty_os::Restore(state, folders, keep);
           const std::vector<faulty_os::DiskState> again = cutAt(NextStart, m, true);

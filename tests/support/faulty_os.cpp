@@ -189,6 +189,11 @@ bool prefixesOnly = false;
 DiskState durable;
 std::vector<Op> pending;
 std::set<unsigned long long> tracked;
+std::vector<long> changing;
+
+void Changed() {
+  if (changing.empty() || changing.back() != calls) changing.push_back(calls);
+}
 
 std::string RealFolder(const std::string& dir) {
   char buf[PATH_MAX];
@@ -222,6 +227,7 @@ unsigned long long NodeOfFd(int fd, struct stat* out = nullptr) {
 
 void Start() {
   durable = DiskState{};
+  changing.clear();
   pending.clear();
   tracked.clear();
   folderOfNode.clear();
@@ -452,8 +458,10 @@ void Opened(const char* path, int flags, bool existed, int fd) {
     tracked.insert(node);
     Keep(folder + "/" + name, node);
     pending.push_back(Op{Op::Name, node, folder, name, "", "", 0, "", 0});
+    Changed();
   } else if ((flags & O_TRUNC) && tracked.count(node)) {
     pending.push_back(Op{Op::Size, node, "", "", "", "", 0, "", 0});
+    Changed();
   }
 }
 
@@ -463,6 +471,7 @@ void DataOp(int fd, Op::Kind k, int64_t at, std::string bytes = {}, unsigned mod
   struct stat st {};
   const unsigned long long node = NodeOfFd(fd, &st);
   if (!tracked.count(node)) return;
+  Changed();
   if (k == Op::Size && at < 0) at = st.st_size;  // as fallocate left it
   // A run of writes, each where the one before ended, reaches the disk as
   // one long write would: in sectors, in any order (see the tears below).
@@ -478,7 +487,9 @@ void DataOp(int fd, Op::Kind k, int64_t at, std::string bytes = {}, unsigned mod
 
 void Flushed(int fd) {
   std::lock_guard<std::mutex> hold(guard);
-  if (on) Commit(fd);
+  if (!on) return;
+  Commit(fd);
+  Changed();
 }
 
 unsigned long long NodeOfPath(const char* path) {
@@ -491,14 +502,20 @@ void Renamed(const char* from, const char* to, unsigned long long node) {
   if (!on) return;
   std::string f1, n1, f2, n2;
   const bool a = Where(from, f1, n1), b = Where(to, f2, n2);
-  if (a || b) pending.push_back(Op{Op::Rename, node, f1, n1, f2, n2, 0, "", 0});
+  if (a || b) {
+    pending.push_back(Op{Op::Rename, node, f1, n1, f2, n2, 0, "", 0});
+    Changed();
+  }
 }
 
 void Unlinked(const char* path, unsigned long long node) {
   std::lock_guard<std::mutex> hold(guard);
   if (!on) return;
   std::string folder, name;
-  if (Where(path, folder, name)) pending.push_back(Op{Op::Unname, node, folder, name, "", "", 0, "", 0});
+  if (Where(path, folder, name)) {
+    pending.push_back(Op{Op::Unname, node, folder, name, "", "", 0, "", 0});
+    Changed();
+  }
 }
 
 }  // namespace recorder
@@ -561,6 +578,11 @@ std::vector<DiskState> ReadStates(const std::string& statesFile) {
   size_t at = 0;
   for (uint64_t n = recorder::Get(all, at); n > 0 && at < all.size(); --n) out.push_back(recorder::Deserialize(all, at));
   return out;
+}
+
+std::vector<long> ChangingCalls() {
+  std::lock_guard<std::mutex> hold(recorder::guard);
+  return recorder::changing;
 }
 
 std::string KeyOf(const DiskState& state) {

@@ -73,6 +73,9 @@ struct DiskState {
 // the states go. `prefixesOnly` leaves out reorderings and tears.
 void Watch(std::vector<std::string> folders, std::string keepDir, std::string statesFile, bool prefixesOnly = false);
 std::vector<DiskState> ReadStates(const std::string& statesFile);
+// The calls (1-based) since Arm(Explore) that changed what a cut would
+// find: a cut before any other call finds what the one before it found.
+std::vector<long> ChangingCalls();
 // Makes the watched folders hold exactly `state`, every file under its own
 // node number again (through the links in `keepDir`).
 void Restore(const DiskState& state, const std::vector<std::string>& folders, const std::string& keepDir);
