@@ -164,7 +164,7 @@ class Ext4PowerCut(unittest.TestCase):
         self.name = os.environ.get("ZORVA_CUT_SCENARIO", "import")
         if os.geteuid() != 0:
             self.skipTest("needs root to mount an ext4 image")
-        for tool in ("mkfs.ext4", "mount", "umount", "losetup"):
+        for tool in ("mkfs.ext4", "mount", "umount", "losetup", "blockdev"):
             if shutil.which(tool) is None:
                 self.skipTest("%s is not installed" % tool)
         if not os.path.exists(STOPPING_BIN):
@@ -194,12 +194,14 @@ class Ext4PowerCut(unittest.TestCase):
         self.addCleanup(run_quiet, "umount", self.mnt)
         self.serial = 0
 
-    def swap_disk(self, image):
-        """The loop device's disk becomes `image`, mounted at self.mnt."""
+    def power_back(self, image):
+        """The disk comes back as `image` holds it, under the same loop
+        device (so the same device number), and is mounted again. The loop
+        device is never let go, so no other test can take it meanwhile."""
         self.assertEqual(run_quiet("umount", self.mnt).returncode, 0)
-        self.assertEqual(run_quiet("losetup", "-d", self.loop).returncode, 0)
-        attached = run_quiet("losetup", self.loop, image)
-        self.assertEqual(attached.returncode, 0, "%s taken meanwhile: %s" % (self.loop, attached.stdout))
+        shutil.copyfile(image, self.image)
+        # What the device read before the cut must not be read again.
+        self.assertEqual(run_quiet("blockdev", "--flushbufs", self.loop).returncode, 0)
         mounted = run_quiet("mount", self.loop, self.mnt)
         self.assertEqual(mounted.returncode, 0, mounted.stdout)
 
@@ -271,12 +273,10 @@ class Ext4PowerCut(unittest.TestCase):
                     shutil.copyfile(self.image, cut_image)
                 err = run.end()
                 self.assertEqual(status, "stopped", "call %d of %d: %s" % (n, calls, err))
-                self.swap_disk(cut_image)
-                try:
-                    self.check_recovered(folder, old, new, appended, learned)
-                finally:
-                    self.swap_disk(self.image)
-                    os.remove(cut_image)
+                # The disk goes on from the cut, as after a power cut.
+                self.power_back(cut_image)
+                os.remove(cut_image)
+                self.check_recovered(folder, old, new, appended, learned)
         print("\n%s: %d cut points of %d calls, %.1f s" % (self.name, len(points), calls, time.monotonic() - started),
               file=sys.stderr)
 
