@@ -80,13 +80,20 @@ void CheckMatching(const VocabRecord& r) {
   }
 }
 
+char folder[] = "/tmp/zorva-fuzz-XXXXXX";
+
+void RemoveFolder() {
+  for (const char* name : {"ZORVA.DAT", "ZORVA.TMP", "ZORVA.$$$", "ZORVA.JNL"}) ::unlink(name);
+  if (::chdir("/") == 0) ::rmdir(folder);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // One folder of its own for every run of the target.
-  char dir[] = "/tmp/zorva-fuzz-XXXXXX";
-  FUZZ_CHECK(::mkdtemp(dir) != nullptr);
-  FUZZ_CHECK(::chdir(dir) == 0);
+  // One folder of its own for every run of the target, gone at its end.
+  FUZZ_CHECK(::mkdtemp(folder) != nullptr);
+  FUZZ_CHECK(::chdir(folder) == 0);
+  std::atexit(RemoveFolder);
   return 0;
 }
 
