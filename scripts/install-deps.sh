@@ -8,6 +8,9 @@ set -euo pipefail
 # libutf8proc-dev composes accents typed or saved apart from their letters.
 packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev ncurses-base libgtest-dev libgmock-dev googletest tmux procps
   python3 dpkg-dev groff-base binutils gzip)
+# The fuzz targets: clang with libFuzzer and the sanitizers' run-time
+# (libclang-rt-dev); the power-cut test on ext4: mkfs.ext4, losetup, mount.
+packages+=(clang libclang-rt-dev e2fsprogs mount)
 # The Windows console build: the cross compiler (posix threads) and 64-bit
 # wine to run its tests, without wine's desktop extras.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)

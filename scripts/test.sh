@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test; then builds
 # the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer, which
-# halt at the first report, and runs them; then the Windows console build,
+# halt at the first report, and runs them; then the fuzz targets, 30 s
+# each, one after another; then the Windows console build,
 # cross-built and run under wine. Exits non-zero if any test failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +19,11 @@ echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan --target zorva_tests -j"$jobs"
 ctest --preset asan-ubsan -L unit -j"$jobs" || failed=1
+
+echo "== Fuzz targets, each for a bounded time, with the sanitizers"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+ctest --preset fuzz || failed=1
 
 echo "== The Windows console build under wine"
 cmake --preset windows >/dev/null

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <climits>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "platform/signals.h"
+#include "drill/grade.h"
 #include "store/import.h"
 #include "store/purge.h"
 #include "store/sort.h"
@@ -75,10 +80,15 @@ std::string Differing(const Files& a, const Files& b) {
   return out;
 }
 
+// The folder beside the working one where some operations' links lead.
+const std::string Elsewhere = "../elsewhere/";
+
 std::vector<std::string> TemporariesLeft() {
   std::vector<std::string> left;
-  for (const std::string& t : Temporaries)
+  for (const std::string& t : Temporaries) {
     if (PathExists(t)) left.push_back(t);
+    if (PathExists(Elsewhere + t)) left.push_back(Elsewhere + t);
+  }
   return left;
 }
 
@@ -138,6 +148,11 @@ struct Operation {
   std::function<void()> Run;
   // Lines typed for an import that the next start must hold exactly once.
   std::vector<std::string> Typed;
+  // A file appended to in place, which a power cut may leave part-way
+  // until the next start; "" for none.
+  std::string AppendedTo = "";
+  // The line a learned step appends to ZVCOPIA.TXT; "" for none.
+  std::string Learned = "";
 };
 
 void Vocabulary(int entries, bool lastLearned) {
@@ -154,6 +169,30 @@ void Vocabulary(int entries, bool lastLearned) {
 void KnownFiles() {
   WriteFileBytes(file_names::LearnedCopy, "\r\nlearned copy header\r\n");
   WriteFileBytes(file_names::Readme, "readme\r\n");
+}
+
+// The entry being graded, read before the fault is armed.
+VocabRecord graded;
+
+void ToLearn() {
+  WriteVocabulary({{"header", 0}, {"uno > one", 13}, {"dos > two", 3}, {"tres > three", 0}});
+}
+
+void OpenAndReadFirst() {
+  OpenVocabulary();
+  Seek(VocabFile, 1);
+  Read(VocabFile, &graded);
+}
+
+void GradeRight() {
+  uint8_t attempts = 0;
+  GradeAnswer(ShortText("one"), graded, graded.Line, attempts);
+  Close(VocabFile);
+}
+
+void LinkElsewhere(const std::string& name, const std::string& target, const std::string& bytes) {
+  WriteFileBytes(Elsewhere + target, bytes);
+  ASSERT_EQ(symlink((Elsewhere + target).c_str(), name.c_str()), 0);
 }
 
 void OpenAndSort() {
@@ -191,7 +230,8 @@ std::vector<Operation> Operations() {
        },
        open,
        [] { ImportNewVocabulary(); },
-       {"cat > gato:0", "dog > perro:0", "sun > sol:0"}},
+       {"cat > gato:0", "dog > perro:0", "sun > sol:0"},
+       file_names::Vocabulary},
       {"import reset", [] { Vocabulary(10, false); KnownFiles(); }, open, [] { ImportNewVocabulary(); }, {}},
       {"study list",
        [] {
@@ -226,7 +266,23 @@ std::vector<Operation> Operations() {
        [] { TakeBackEditorCopy(file_names::NewVocabulary); },
        {"casa > house:0"}},
       {"learned-copy append", [] { Vocabulary(5, false); KnownFiles(); }, open,
-       [] { AppendLearnedEntry("Brown > Marr\xA2n"); }, {}},
+       [] { AppendLearnedEntry("Brown > Marr\xA2n"); }, {}, file_names::LearnedCopy, "Brown > Marr\xF3n"},
+      {"grading onto the learned count", [] { ToLearn(); KnownFiles(); }, OpenAndReadFirst, GradeRight, {},
+       file_names::LearnedCopy, "uno > one"},
+      {"learned step into a linked copy elsewhere",
+       [] {
+         ToLearn();
+         WriteFileBytes(file_names::Readme, "readme\r\n");
+         LinkElsewhere(file_names::LearnedCopy, "copia.txt", "\r\nlearned copy header\r\n");
+       },
+       OpenAndReadFirst, GradeRight, {}, file_names::LearnedCopy, "uno > one"},
+      {"study list through a link elsewhere",
+       [] {
+         Vocabulary(20, false);
+         KnownFiles();
+         LinkElsewhere(file_names::StudyList, "lista.txt", "an old list\r\n");
+       },
+       open, [] { WriteStudyList(); }, {}},
   };
 }
 
@@ -268,13 +324,63 @@ class FaultFolders : public ZorvaTest {
     op.Before();
   }
 
-  // A fresh empty folder for one run, made current.
+  // The entries in study once the next start has run on the folder.
+  std::vector<std::string> StudiedAfterNextStart() {
+    EXPECT_EQ(InChild(NextStart), 0);
+    return StudiedEntries();
+  }
+
+  static void NextStart() {
+    OpenVocabulary();
+    PurgeLearned();
+    ImportNewVocabulary();
+    Close(VocabFile);
+  }
+
+  // The next start runs and cleans up; every entry is there once, as
+  // before the operation (with the lines it imports) or as after it; a
+  // learned line is in ZVCOPIA.TXT at most once, and once where the entry
+  // is learned.
+  void ExpectNextStartRecovers(const Operation& op, const std::vector<std::string>& studiedBefore,
+                               const std::vector<std::string>& studiedAfter) {
+    ASSERT_EQ(InChild(NextStart), 0) << "next start";
+    ASSERT_EQ(TemporariesLeft(), std::vector<std::string>{});
+    std::vector<std::string> expected = studiedBefore;
+    if (expected.empty()) {
+      // Seeding: the twenty built-in entries, from a whole file or anew.
+      for (int k = 0; k < BuiltInEntryCount; ++k) expected.push_back(BuiltInEntries()[k].Str() + ":0");
+    }
+    expected.insert(expected.end(), op.Typed.begin(), op.Typed.end());
+    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> now = StudiedEntries();
+    if (now != studiedAfter) {
+      ASSERT_EQ(now, expected);
+    }
+    if (op.Learned.empty()) return;
+    const std::string copy = ReadFileBytes(file_names::LearnedCopy), line = op.Learned + "\r\n";
+    size_t times = 0;
+    for (size_t at = copy.find(line); at != std::string::npos; at = copy.find(line, at + 1)) ++times;
+    ASSERT_LE(times, 1u) << "the learned line twice";
+    for (const TestRecord& r : ReadVocabulary()) {
+      if (r.Line == op.Learned && r.Hits >= LearnedHits) {
+        ASSERT_EQ(times, 1u) << "learned, but not in the copy";
+      }
+    }
+  }
+
+  // A fresh empty folder for one run, made current, and an empty one
+  // beside it (Elsewhere).
   void FreshFolder() {
     static int serial = 0;
     std::string d = base_ + "/run" + std::to_string(++serial);
     ASSERT_TRUE(fs::create_directory(d));
-    ASSERT_EQ(chdir(d.c_str()), 0);
+    ASSERT_TRUE(fs::create_directory(d + "/work"));
+    ASSERT_TRUE(fs::create_directory(d + "/elsewhere"));
+    ASSERT_EQ(chdir((d + "/work").c_str()), 0);
+    folders_ = {d + "/work", d + "/elsewhere"};
   }
+
+  std::vector<std::string> folders_;
 
   std::string shm_, base_;
 };
@@ -283,6 +389,8 @@ class FaultFolders : public ZorvaTest {
 class InjectedFaults : public FaultFolders, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
 
 class FolderProbeFaults : public FaultFolders {};
+
+class PowerCuts : public FaultFolders {};
 
 TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
   const std::vector<Operation> operations = Operations();
@@ -308,6 +416,7 @@ TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
     ASSERT_GT(calls, 0);
     const Files fresh = Snapshot();
     ASSERT_TRUE(TemporariesLeft().empty());
+    const std::vector<std::string> studiedAfter = StudiedAfterNextStart();
 
     {
       for (long n = 1; n <= calls; ++n) {
@@ -359,23 +468,7 @@ TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
           ASSERT_EQ(entriesIn, linesGone) << "entries and lines out of step";
         }
 
-        // The next start: it runs, cleans up, and every entry is there once.
-        code = InChild([] {
-          OpenVocabulary();
-          PurgeLearned();
-          ImportNewVocabulary();
-          Close(VocabFile);
-        });
-        ASSERT_EQ(code, 0) << "next start";
-        ASSERT_EQ(TemporariesLeft(), std::vector<std::string>{});
-        std::vector<std::string> expected = studiedBefore;
-        if (expected.empty()) {
-          // Seeding: the twenty built-in entries, from a whole file or anew.
-          for (int k = 0; k < BuiltInEntryCount; ++k) expected.push_back(BuiltInEntries()[k].Str() + ":0");
-        }
-        expected.insert(expected.end(), op.Typed.begin(), op.Typed.end());
-        std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(StudiedEntries(), expected);
+        ExpectNextStartRecovers(op, studiedBefore, studiedAfter);
         if (HasFatalFailure()) return;
       }
     }
@@ -453,6 +546,135 @@ TEST_F(FolderProbeFaults, FailureAtStartIsWhatItIs) {
     }
     EXPECT_GT(seen, 0);
   }
+}
+
+// The power cut as a disk may have it: of the changes not yet flushed, any
+// prefix, any one overtaking those before it, a write torn at a sector;
+// node numbers kept; the link targets' folder cut too; and where the disk
+// leaves an import to recover, a second cut at each call of that recovery.
+// Every disk is old or new file by file (a file appended to in place may
+// be part-way until the next start), and after the next start every entry
+// is there once.
+TEST_F(PowerCuts, EveryDiskACutMayLeaveRecoversToOldOrNew) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::string keep = base_ + "/keep", statesFile = base_ + "/states";
+  int cuts = 0, made = 0, disks = 0, recoveries = 0, secondCuts = 0, secondDisks = 0;
+  auto clearKeep = [&] {
+    std::error_code ec;
+    fs::remove_all(keep, ec);
+    fs::create_directory(keep);
+  };
+  // Runs `work` in a child cut at call `n`; the disks it may leave.
+  auto cutAt = [&](const std::function<void()>& work, long n, bool prefixesOnly) {
+    fs::remove(statesFile);
+    const int code = InChild([&] {
+      signals::Install();
+      faulty_os::Watch(folders_, keep, statesFile, prefixesOnly);
+      faulty_os::Arm(Mode::Explore, n);
+      work();
+      faulty_os::Disarm();
+    });
+    EXPECT_EQ(code, faulty_os::PowerCutExit) << "cut at call " << n;
+    return faulty_os::ReadStates(statesFile);
+  };
+  // The calls worth a cut in `work`: the first, and each after one that
+  // changed what the disk may hold (a cut anywhere else finds the same).
+  auto cutPoints = [&](const std::function<void()>& work) {
+    const std::string changed = base_ + "/changed";
+    EXPECT_EQ(InChild([&] {
+      faulty_os::Watch(folders_, keep, statesFile);
+      faulty_os::Arm(Mode::Explore, LONG_MAX);
+      work();
+      faulty_os::Disarm();
+      std::string list;
+      for (long c : faulty_os::ChangingCalls()) list += std::to_string(c + 1) + "\n";
+      WriteFileBytes(changed, list);
+    }), 0);
+    std::vector<long> points{1};
+    for (std::istringstream in(ReadFileBytes(changed)); in;) {
+      long n = 0;
+      if (in >> n && n != points.back()) points.push_back(n);
+    }
+    return points;
+  };
+  for (const Operation& op : Operations()) {
+    SCOPED_TRACE(op.Name);
+    FreshFolder();
+    Begin(op);
+    const Files old = Snapshot();
+    const std::vector<std::string> studiedBefore =
+        PathExists(file_names::Vocabulary) ? StudiedEntries() : std::vector<std::string>{};
+    long calls = 0;
+    ASSERT_EQ(InChild([&] { faulty_os::Arm(Mode::Off, 0); op.Run(); }, &calls), 0) << "undisturbed run";
+    const Files fresh = Snapshot();
+    const std::vector<std::string> studiedAfter = StudiedAfterNextStart();
+
+    std::set<size_t> tried, triedAgain;  // disks of this operation already checked, by hash
+    FreshFolder();
+    clearKeep();
+    Begin(op);
+    const std::vector<long> points = cutPoints(op.Run);
+    for (long n : points) {
+      if (n > calls) break;
+      SCOPED_TRACE("cut at call " + std::to_string(n) + " of " + std::to_string(calls));
+      FreshFolder();
+      clearKeep();
+      Begin(op);
+      const std::vector<std::string> folders = folders_;
+      const std::vector<faulty_os::DiskState> states = cutAt(op.Run, n, false);
+      ++cuts;
+      made += static_cast<int>(states.size());
+      ASSERT_FALSE(states.empty());
+      for (const faulty_os::DiskState& state : states) {
+        if (!tried.insert(std::hash<std::string>{}(faulty_os::KeyOf(state))).second) continue;
+        ++disks;
+        faulty_os::Restore(state, folders, keep);
+        const Files now = Snapshot();
+        for (const auto& [name, bytes] : now) {
+          if (name != op.AppendedTo) {
+            ASSERT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new";
+          }
+        }
+        const bool toCut = PathExists(file_names::ImportJournal) && old.at(file_names::Vocabulary) &&
+                           now.at(file_names::Vocabulary) &&
+                           now.at(file_names::Vocabulary)->size() > old.at(file_names::Vocabulary)->size();
+        if (!toCut) {
+          ExpectNextStartRecovers(op, studiedBefore, studiedAfter);
+          if (HasFatalFailure()) return;
+          continue;
+        }
+        // Entries of an import to take off again: cut again at every call
+        // of the opening that recovers them.
+        auto reopen = [] {
+          OpenVocabulary();
+          Close(VocabFile);
+        };
+        const std::vector<long> recoveryPoints = cutPoints(reopen);
+        faulty_os::Restore(state, folders, keep);
+        long recovery = 0;
+        ASSERT_EQ(InChild([&] { faulty_os::Arm(Mode::Off, 0); reopen(); }, &recovery), 0);
+        ++recoveries;
+        for (long m : recoveryPoints) {
+          if (m > recovery) break;
+          SCOPED_TRACE("second cut at call " + std::to_string(m) + " of " + std::to_string(recovery));
+          faulty_os::Restore(state, folders, keep);
+          const std::vector<faulty_os::DiskState> again = cutAt(NextStart, m, true);
+          ++secondCuts;
+          made += static_cast<int>(again.size());
+          for (const faulty_os::DiskState& second : again) {
+            if (!triedAgain.insert(std::hash<std::string>{}(faulty_os::KeyOf(second))).second) continue;
+            ++secondDisks;
+            faulty_os::Restore(second, folders, keep);
+            ExpectNextStartRecovers(op, studiedBefore, studiedAfter);
+            if (HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("[          ] %d cuts and %d second cuts in %d recoveries: %d disks, %d + %d of them different, "
+              "checked; %.1f s\n", cuts, secondCuts, recoveries, made, disks, secondDisks, seconds);
 }
 
 }  // namespace

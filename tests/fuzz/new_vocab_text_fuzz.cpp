@@ -1,0 +1,152 @@
+// ZVNUEVO.TXT as the import reads it: the bytes split into lines, the test
+// of the encoding, and each line turned into code page 850.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "text/codepage.h"
+#include "text/new_vocab_text.h"
+
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+
+// Lines as the text file layer cuts them: CR LF, a lone CR or a lone LF end
+// a line, and a Ctrl-Z ends the text.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t at = 0;
+  while (at < text.size() && text[at] != '\x1A') {
+    size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1A') ++end;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+    if (at < text.size() && text[at] == '\r') {
+      ++at;
+      if (at < text.size() && text[at] == '\n') ++at;
+    } else if (at < text.size() && text[at] == '\n') {
+      ++at;
+    }
+  }
+  return lines;
+}
+
+// UTF-8 decoded by its definition rather than by a table of lead bytes: the
+// code points of `s`, or false when it is not well-formed.
+bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
+  out.clear();
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t b = static_cast<uint8_t>(s[i]);
+    int n;
+    char32_t cp;
+    if (b < 0x80) n = 0, cp = b;
+    else if ((b & 0xE0) == 0xC0) n = 1, cp = b & 0x1F;
+    else if ((b & 0xF0) == 0xE0) n = 2, cp = b & 0x0F;
+    else if ((b & 0xF8) == 0xF0) n = 3, cp = b & 0x07;
+    else return false;
+    if (i + static_cast<size_t>(n) >= s.size()) return false;
+    for (int k = 1; k <= n; ++k) {
+      const uint8_t c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    out.push_back(cp);
+    i += static_cast<size_t>(n) + 1;
+  }
+  return true;
+}
+
+void CheckLine(std::string_view raw, bool utf8) {
+  const NewVocabLine line = ConvertNewVocabLine(raw, utf8);
+  FUZZ_CHECK(line.Text.Length() <= ShortText::MaxLength);
+  if (line.Separator != std::string_view::npos) {
+    FUZZ_CHECK(line.Separator < line.Text.Length());
+    FUZZ_CHECK(line.Text[line.Separator] == '>');
+  }
+  std::string_view body = raw;
+  if (utf8 && body.substr(0, Bom.size()) == Bom) body.remove_prefix(Bom.size());
+  if (!utf8) {
+    // Byte for byte: as many characters as bytes, ASCII kept as it is.
+    FUZZ_CHECK(line.Text.Length() == std::min(raw.size(), ShortText::MaxLength));
+    const size_t gt = raw.substr(0, ShortText::MaxLength).find('>');
+    FUZZ_CHECK(line.Separator == (gt == std::string_view::npos ? std::string_view::npos : gt));
+    for (size_t k = 0; k < line.Text.Length(); ++k)
+      if (static_cast<uint8_t>(raw[k]) < 0x80) FUZZ_CHECK(line.Text[k] == static_cast<uint8_t>(raw[k]));
+  } else if (std::vector<char32_t> cps; DecodeUtf8(body, cps)) {
+    // Well-formed text: one byte per character, ASCII kept, the first ">"
+    // where the first ">" character was.
+    FUZZ_CHECK(line.Text.Length() == std::min(cps.size(), ShortText::MaxLength));
+    size_t gt = std::string_view::npos;
+    for (size_t k = 0; k < line.Text.Length(); ++k) {
+      if (cps[k] < 0x80) FUZZ_CHECK(line.Text[k] == cps[k]);
+      // No other character ever becomes a control byte.
+      else FUZZ_CHECK(line.Text[k] >= 0x20 && line.Text[k] != 0x7F);
+      if (cps[k] == '>' && gt == std::string_view::npos) gt = k;
+    }
+    FUZZ_CHECK(line.Separator == gt);
+  } else {
+    // Malformed bytes cost at most one character each, never more.
+    FUZZ_CHECK(line.Text.Length() == ShortText::MaxLength || line.Text.Length() <= body.size());
+  }
+  // The template is known with or without a byte-order mark before it.
+  if (raw.substr(0, Bom.size()) != Bom)
+    FUZZ_CHECK(IsTemplateLine(raw) == IsTemplateLine(std::string(Bom) + std::string(raw)));
+}
+
+void CheckCodePages(std::string_view raw) {
+  const ShortText text(raw);
+  const ShortText oem = AnsiToOem(text);
+  FUZZ_CHECK(oem.Length() == text.Length());
+  const ShortText back = OemToAnsi(oem);
+  FUZZ_CHECK(back.Length() == text.Length());
+  for (size_t k = 0; k < text.Length(); ++k) {
+    if (text[k] < 0x80) FUZZ_CHECK(oem[k] == text[k] && back[k] == text[k]);
+    // What comes back is the character itself, or what stood in for it.
+    const uint8_t again = OemToAnsi(AnsiToOem(ShortText(std::string(1, static_cast<char>(back[k]))))).Chars[0];
+    FUZZ_CHECK(again == back[k]);
+    FUZZ_CHECK(UnicodeToWindows1252(Windows1252ToUnicode(text[k])) == text[k]);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string_view> lines = SplitLines(text);
+
+  // The encoding test gives the same answer however the bytes are fed.
+  NewVocabScan scan;
+  for (std::string_view line : lines) ScanNewVocabLine(scan, line);
+  const bool utf8 = ReadAsUtf8(scan);
+  Utf8Check whole, pieces;
+  FeedUtf8Check(whole, text);
+  const size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  FeedUtf8Check(pieces, text.substr(0, cut));
+  FeedUtf8Check(pieces, text.substr(cut));
+  FUZZ_CHECK(whole.Valid == pieces.Valid);
+  if (whole.Valid) FUZZ_CHECK(whole.MultiByte == pieces.MultiByte && whole.Need == pieces.Need);
+  std::vector<char32_t> cps;
+  FUZZ_CHECK((whole.Valid && whole.Need == 0) == DecodeUtf8(text, cps));
+
+  // Lines other than the template, taken together with line ends, decide.
+  std::string body;
+  for (std::string_view line : lines)
+    if (!IsTemplateLine(line)) body.append(line).append("\n");
+  const bool bom = !lines.empty() && lines[0].substr(0, Bom.size()) == Bom;
+  std::vector<char32_t> bodyChars;
+  const bool bodyUtf8 = DecodeUtf8(body, bodyChars);
+  bool bodyMulti = false;
+  for (char32_t cp : bodyChars) bodyMulti |= cp >= 0x80;
+  FUZZ_CHECK(utf8 == (bom || (bodyUtf8 && bodyMulti)));
+
+  for (std::string_view line : lines) {
+    CheckLine(line.substr(0, NewVocabLineBytes), utf8);
+    CheckCodePages(line);
+  }
+  return 0;
+}
