@@ -1,6 +1,8 @@
-// ZVNUEVO.TXT as the import reads it: the bytes split into lines, the test
-// of the encoding, and each line turned into code page 850.
+// ZVNUEVO.TXT as the import reads it: the bytes decoded into lines, each
+// line's encoding decided by itself, and each line turned into code page 850.
+#include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "fuzz/fuzz_check.h"
 #include "text/codepage.h"
 #include "text/new_vocab_text.h"
+#include "text/text_decoder.h"
 
 namespace {
 
@@ -78,17 +81,26 @@ void CheckLine(std::string_view raw, bool utf8) {
     for (size_t k = 0; k < line.Text.Length(); ++k)
       if (static_cast<uint8_t>(raw[k]) < 0x80) FUZZ_CHECK(line.Text[k] == static_cast<uint8_t>(raw[k]));
   } else if (std::vector<char32_t> cps; DecodeUtf8(body, cps)) {
-    // Well-formed text: one byte per character, ASCII kept, the first ">"
-    // where the first ">" character was.
-    FUZZ_CHECK(line.Text.Length() == std::min(cps.size(), ShortText::MaxLength));
-    size_t gt = std::string_view::npos;
-    for (size_t k = 0; k < line.Text.Length(); ++k) {
-      if (cps[k] < 0x80) FUZZ_CHECK(line.Text[k] == cps[k]);
-      // No other character ever becomes a control byte.
-      else FUZZ_CHECK(line.Text[k] >= 0x20 && line.Text[k] != 0x7F);
-      if (cps[k] == '>' && gt == std::string_view::npos) gt = k;
+    // Well-formed text: one byte per character once composed (which joins
+    // accents to letters, and grows a text at most threefold), and no
+    // character but a control one becomes a control byte. Plain ASCII is
+    // kept as it is, its first ">" the separator.
+    FUZZ_CHECK(line.Text.Length() <= std::min(3 * cps.size(), ShortText::MaxLength));
+    bool ascii = true;
+    for (char32_t cp : cps) ascii &= cp < 0x80;
+    if (ascii) {
+      FUZZ_CHECK(line.Text.Length() == std::min(cps.size(), ShortText::MaxLength));
+      size_t gt = std::string_view::npos;
+      for (size_t k = 0; k < line.Text.Length(); ++k) {
+        FUZZ_CHECK(line.Text[k] == cps[k]);
+        if (cps[k] == '>' && gt == std::string_view::npos) gt = k;
+      }
+      FUZZ_CHECK(line.Separator == gt);
+    } else {
+      for (size_t k = 0; k < line.Text.Length(); ++k)
+        if (line.Text[k] < 0x20 || line.Text[k] == 0x7F)
+          FUZZ_CHECK(std::find(cps.begin(), cps.end(), static_cast<char32_t>(line.Text[k])) != cps.end());
     }
-    FUZZ_CHECK(line.Separator == gt);
   } else {
     // Malformed bytes cost at most one character each, never more.
     FUZZ_CHECK(line.Text.Length() == ShortText::MaxLength || line.Text.Length() <= body.size());
@@ -113,40 +125,54 @@ void CheckCodePages(std::string_view raw) {
   }
 }
 
+bool SameLines(const std::deque<DecodedLine>& a, const std::deque<DecodedLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].Bytes != b[i].Bytes || a[i].Utf8 != b[i].Utf8) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string_view> lines = SplitLines(text);
+  const std::deque<DecodedLine> lines = DecodeText(text, NewVocabLineBytes);
 
-  // The encoding test gives the same answer however the bytes are fed.
-  NewVocabScan scan;
-  for (std::string_view line : lines) ScanNewVocabLine(scan, line);
-  const bool utf8 = ReadAsUtf8(scan);
-  Utf8Check whole, pieces;
-  FeedUtf8Check(whole, text);
+  // The same lines however the bytes are fed.
+  TextDecoder pieces(NewVocabLineBytes);
   const size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  FeedUtf8Check(pieces, text.substr(0, cut));
-  FeedUtf8Check(pieces, text.substr(cut));
-  FUZZ_CHECK(whole.Valid == pieces.Valid);
-  if (whole.Valid) FUZZ_CHECK(whole.MultiByte == pieces.MultiByte && whole.Need == pieces.Need);
-  std::vector<char32_t> cps;
-  FUZZ_CHECK((whole.Valid && whole.Need == 0) == DecodeUtf8(text, cps));
+  pieces.Feed(text.substr(0, cut));
+  pieces.Feed(text.substr(cut));
+  pieces.Finish();
+  std::deque<DecodedLine> fed;
+  for (DecodedLine l; pieces.Next(l);) fed.push_back(l);
+  FUZZ_CHECK(SameLines(lines, fed));
 
-  // Lines other than the template, taken together with line ends, decide.
-  std::string body;
-  for (std::string_view line : lines)
-    if (!IsTemplateLine(line)) body.append(line).append("\n");
-  const bool bom = !lines.empty() && lines[0].substr(0, Bom.size()) == Bom;
-  std::vector<char32_t> bodyChars;
-  const bool bodyUtf8 = DecodeUtf8(body, bodyChars);
-  bool bodyMulti = false;
-  for (char32_t cp : bodyChars) bodyMulti |= cp >= 0x80;
-  FUZZ_CHECK(utf8 == (bom || (bodyUtf8 && bodyMulti)));
+  const bool utf16 = text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
+  if (!utf16) {
+    // Bytes as they are: the lines are the file's lines (without a UTF-8
+    // mark at the start), each UTF-8 exactly when it is well-formed.
+    std::string_view body = text;
+    if (body.substr(0, Bom.size()) == Bom) body.remove_prefix(Bom.size());
+    const std::vector<std::string_view> raw = SplitLines(body);
+    FUZZ_CHECK(raw.size() == lines.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i].size() > NewVocabLineBytes) continue;
+      FUZZ_CHECK(lines[i].Bytes == raw[i]);
+      std::vector<char32_t> cps;
+      FUZZ_CHECK(lines[i].Utf8 == DecodeUtf8(raw[i], cps));
+    }
+  } else {
+    // UTF-16 comes out as UTF-8.
+    for (const DecodedLine& l : lines) {
+      std::vector<char32_t> cps;
+      FUZZ_CHECK(l.Utf8 && DecodeUtf8(l.Bytes, cps));
+    }
+  }
 
-  for (std::string_view line : lines) {
-    CheckLine(line.substr(0, NewVocabLineBytes), utf8);
-    CheckCodePages(line);
+  for (const DecodedLine& line : lines) {
+    CheckLine(line.Bytes, line.Utf8);
+    CheckCodePages(line.Bytes);
   }
   return 0;
 }
