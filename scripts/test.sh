@@ -1,27 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test; then builds
-# the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer, which
-# halt at the first report, and runs them; then the Windows console build,
-# cross-built and run under wine. Exits non-zero if any test failed.
+# Installs what the tests need, then runs the CMake workflows one after the
+# other (CMakePresets.json): the Linux Release build with every test, the
+# unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# Windows console build cross-built and tested under wine. All are built
+# with warnings as errors. Exits non-zero if any of them failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"; [ "$jobs" -le 8 ] || jobs=8
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" test
 cd "$here"
-failed=0
+# As many jobs as the machine has cores, at most 6.
+jobs="$(nproc)"; [ "$jobs" -le 6 ] || jobs=6
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" -j"$jobs"
-(cd "$here/build" && ctest --output-on-failure -j"$jobs") || failed=1
-
-echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset asan-ubsan >/dev/null
-cmake --build --preset asan-ubsan --target zorva_tests -j"$jobs"
-ctest --preset asan-ubsan -L unit -j"$jobs" || failed=1
-
-echo "== The Windows console build under wine"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs"
-ctest --preset windows -j"$jobs" || failed=1
-
-exit "$failed"
+failed=()
+for workflow in release asan-ubsan windows; do
+  echo "== Workflow $workflow"
+  cmake --workflow --preset "$workflow" || failed+=("$workflow")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test.sh: every workflow passed"
