@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import E2ETestCase, Session, ZORVA_BIN, wait_file, wait_until  # noqa: E402
+from tmuxlib import E2ETestCase, Session, ZORVA_BIN, snapshot, wait_file, wait_until  # noqa: E402
 
 BLUE, GREEN, CYAN, LIGHT_GREEN, LIGHT_CYAN, WHITE, YELLOW = 1, 2, 3, 10, 11, 15, 14
 
@@ -179,13 +179,13 @@ class Terminal(E2ETestCase):
         s.keys("Escape")
         self.assertEqual(s.exit_status(), 0)
 
-    def test_other_arguments_are_ignored(self):
-        s = self.question(argv=[ZORVA_BIN, "--frobnicate", "ZORVA.DAT", "-x"])
-        s.type("negro")
-        s.keys("Enter")
-        self.assertAnswered(s)
-        s.keys("Escape")
-        self.assertEqual(s.exit_status(), 0)
+    def test_other_arguments_are_refused_in_a_terminal_too(self):
+        before = snapshot(self.dir)[0]
+        s = self.start(argv=[ZORVA_BIN, "--frobnicate", "ZORVA.DAT", "-x"], env=self.env())
+        self.assertEqual(s.exit_status(), 2)
+        self.assertEqual(s.stderr(), "zorva: unknown option '--frobnicate'\nTry 'zorva --help'.\n")
+        self.assertEqual(snapshot(self.dir)[0], before)
+        self.assertFalse(s.terminal_state()["mouse"], "pointer tracking switched on")
 
     def test_vt100_gets_no_pointer_tracking_and_a_stray_report_types_nothing(self):
         s = self.question(term="vt100")
