@@ -3,14 +3,9 @@
 # the platform headers. Test programs run under wine (scripts/wine-run.sh),
 # each build with a wine prefix of its own.
 
-configure_file(src/frame/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/frame/version.h @ONLY)
+# The version header, the logic library and the warnings come from
+# cmake/common.cmake.
 
-file(GLOB ZORVA_LOGIC_SOURCES CONFIGURE_DEPENDS
-  src/frame/*.cpp src/store/*.cpp src/drill/*.cpp src/console/*.cpp
-  src/text/*.cpp src/external/*.cpp src/platform/*.cpp)
-list(REMOVE_ITEM ZORVA_LOGIC_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/frame/entry.cpp)
-add_library(zorva_logic OBJECT ${ZORVA_LOGIC_SOURCES})
-target_include_directories(zorva_logic PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # The same objects as an archive, from which a program takes only the parts
 # it calls: the console harness needs no files or child-program back end.
 add_library(zorva_logic_parts STATIC $<TARGET_OBJECTS:zorva_logic>)
@@ -37,15 +32,17 @@ target_link_libraries(zorva_win_unicode PUBLIC normaliz)
 # the Nth call or end the process there.
 add_library(zorva_win_os OBJECT src/platform/win/os/os_calls.cpp)
 target_include_directories(zorva_win_os PUBLIC src)
+zorva_checked(zorva_win_codes zorva_win_console zorva_win_base zorva_win_os)
 
 # The program, linked statically (the toolchain's -static): it runs alone.
 add_executable(zorva src/frame/entry.cpp)
 target_link_libraries(zorva PRIVATE zorva_logic zorva_win_base zorva_win_unicode zorva_win_os zorva_win_console
   zorva_win_codes)
+zorva_checked(zorva)
 
 set(ZORVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  /usr/bin/env ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh)
+  ${CMAKE_COMMAND} -E env ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh)
 
 if(BUILD_TESTING)
   enable_testing()
@@ -58,8 +55,7 @@ if(BUILD_TESTING)
   # The unit tests: every one of the Linux build's that is the same on both
   # systems, through the scripted console and the Windows files and
   # child-program back ends, and those of the Windows back ends (tests/win/).
-  file(GLOB_RECURSE ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win|fuzz)/")
+  set(ZORVA_WIN_TEST_SOURCES ${ZORVA_TEST_SOURCES})
   # Linux only, whole files:
   list(REMOVE_ITEM ZORVA_WIN_TEST_SOURCES
     # the POSIX system calls, made to fail or to stop the process (fork)
@@ -101,11 +97,12 @@ if(BUILD_TESTING)
   target_include_directories(zorva_win_tests PRIVATE tests)
   target_compile_definitions(zorva_win_tests PRIVATE ZORVA_TESTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
   target_link_libraries(zorva_win_tests PRIVATE zorva_logic zorva_win_base zorva_win_unicode zorva_win_codes gtest)
+  zorva_checked(zorva_win_tests)
   # The code page tests check against Python's codecs, which a program under
   # wine cannot run: their table is made here, and found on wine's drive Z:,
   # the root of this system.
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/codecs.txt
-    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py > ${CMAKE_BINARY_DIR}/codecs.txt
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py > ${CMAKE_BINARY_DIR}/codecs.txt
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py)
   add_custom_target(zorva_codec_table DEPENDS ${CMAKE_BINARY_DIR}/codecs.txt)
   add_dependencies(zorva_win_tests zorva_codec_table)
@@ -117,29 +114,32 @@ if(BUILD_TESTING)
   # for NOTEPAD.EXE and EXPLORER.EXE and records its calls.
   add_executable(fake_program tests/win/fake_program.cpp)
   target_link_libraries(fake_program PRIVATE shell32)
+  zorva_checked(fake_program)
   add_dependencies(zorva_win_tests fake_program)
 
   # The real date through the system clock.
   add_executable(zorva_win_clock_tests tests/win/clock_test.cpp src/platform/win/clock.cpp)
   target_include_directories(zorva_win_clock_tests PRIVATE src)
   target_link_libraries(zorva_win_clock_tests PRIVATE gtest gtest_main)
+  zorva_checked(zorva_win_clock_tests)
   gtest_discover_tests(zorva_win_clock_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
   # The program needs none of the compiler's own libraries beside it.
   add_test(NAME win.zorva_runs_alone
-    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/check_imports.py $<TARGET_FILE:zorva>)
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/check_imports.py $<TARGET_FILE:zorva>)
 
   # The console back end in a real console: wine's, drawn in tmux.
   add_executable(console_harness tests/e2e/win/console_harness.cpp src/platform/win/signals.cpp)
   target_link_libraries(console_harness PRIVATE zorva_win_console zorva_win_codes zorva_logic_parts zorva_win_unicode)
   add_executable(console_inject tests/e2e/win/console_inject.cpp)
   target_link_libraries(console_inject PRIVATE shell32)
+  zorva_checked(console_harness console_inject)
   set(ZORVA_WINE_E2E_ENV
     "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:console_inject>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX};ZORVA_WIN_BIN=$<TARGET_FILE:zorva>;ZORVA_WIN_FAKE=$<TARGET_FILE:fake_program>")
   file(GLOB ZORVA_WINE_E2E_TESTS CONFIGURE_DEPENDS tests/e2e/win/test_*.py)
   foreach(script ${ZORVA_WINE_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
-    add_test(NAME e2e.${name} COMMAND /usr/bin/python3 ${script})
+    add_test(NAME e2e.${name} COMMAND ${Python3_EXECUTABLE} ${script})
     set_tests_properties(e2e.${name} PROPERTIES ENVIRONMENT "${ZORVA_WINE_E2E_ENV}" TIMEOUT 300)
   endforeach()
 endif()

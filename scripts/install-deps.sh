@@ -1,42 +1,58 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Zorva need.
-# Skips what is already there; uses sudo when not root.
+# Installs the Debian packages Zorva needs, skipping what is already there;
+# uses sudo when not root.
+#   install-deps.sh run    building and running Zorva (scripts/run.sh)
+#   install-deps.sh test   everything else the tests need (scripts/test.sh)
 set -euo pipefail
-# Build and test tools; ncurses-base holds the terminal entries the tests
-# use, procps their pgrep, dpkg-dev makes the .deb's library dependencies,
-# groff-base lints the man page, binutils reads the binary's libraries;
-# libutf8proc-dev composes accents typed or saved apart from their letters.
-packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev ncurses-base libgtest-dev libgmock-dev googletest tmux procps
-  python3 dpkg-dev groff-base binutils gzip)
-# The fuzz targets: clang with libFuzzer and the sanitizers' run-time
-# (libclang-rt-dev); the power-cut test on ext4: mkfs.ext4, losetup, mount.
-packages+=(clang libclang-rt-dev e2fsprogs mount)
+usage() { echo "usage: install-deps.sh run|test" >&2; exit 2; }
+[ $# -eq 1 ] || usage
+
+# Building and running: the compiler, CMake with make, pkg-config, the
+# ncurses headers and utf8proc's (it composes accents typed or saved apart
+# from their letters); ncurses-base holds the common terminal entries, gzip
+# packs the man page.
+run_packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev ncurses-base gzip)
+# The tests: GoogleTest, tmux for the end-to-end tests with procps' pgrep,
+# Python for the test scripts, dpkg-dev to make the .deb and find its library
+# dependencies, groff-base to lint the man page, binutils to read the binary,
+# lintian and devscripts' hardening-check to judge the package, git for the
+# source release; clang with libFuzzer and the sanitizers' run-time for the
+# fuzz targets; mkfs.ext4, losetup and mount for the power cuts on ext4.
+test_packages=(libgtest-dev libgmock-dev googletest tmux procps python3 dpkg-dev groff-base binutils
+  lintian devscripts git clang libclang-rt-dev e2fsprogs mount)
 # The Windows console build: the cross compiler (posix threads) and 64-bit
-# wine to run its tests, without wine's desktop extras.
+# wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+
+case "$1" in
+  run) wanted=("${run_packages[@]}"); extra=() ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}"); extra=("${windows_packages[@]}") ;;
+  *) usage ;;
+esac
 
 missing() {
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
 }
-mapfile -t need < <(missing "${packages[@]}")
-mapfile -t need_windows < <(missing "${windows_packages[@]}")
-[ ${#need[@]} -eq 0 ] && [ ${#need_windows[@]} -eq 0 ] && exit 0
+mapfile -t need < <(missing "${wanted[@]}")
+mapfile -t need_extra < <(missing "${extra[@]}")
+[ ${#need[@]} -eq 0 ] && [ ${#need_extra[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
 else
-  echo "install-deps.sh: these packages are missing: ${need[*]} ${need_windows[*]}" >&2
+  echo "install-deps.sh: these packages are missing: ${need[*]} ${need_extra[*]}" >&2
   echo "install-deps.sh: installing them needs root, and sudo is not available." >&2
-  echo "Run as root:  apt-get install ${need[*]} ${need_windows[*]}" >&2
+  echo "Run as root:  apt-get install --no-install-recommends ${need[*]} ${need_extra[*]}" >&2
   echo "then run this script again." >&2
   exit 1
 fi
-# env passes the setting through sudo, whose env_reset would drop it.
+# env passes the setting through sudo, whose env_reset would drop it. No
+# recommended extras: wine's desktop pieces, devscripts' many tools.
 apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
 apt update -qq
-[ ${#need[@]} -eq 0 ] || apt install -y -qq "${need[@]}"
-[ ${#need_windows[@]} -eq 0 ] || apt install -y -qq --no-install-recommends "${need_windows[@]}"
+[ ${#need[@]} -eq 0 ] || apt install -y -qq --no-install-recommends "${need[@]}"
+[ ${#need_extra[@]} -eq 0 ] || apt install -y -qq --no-install-recommends "${need_extra[@]}"

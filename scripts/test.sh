@@ -1,33 +1,50 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test; then builds
-# the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer, which
-# halt at the first report, and runs them; then the fuzz targets, 30 s
-# each, one after another; then the Windows console build,
-# cross-built and run under wine. Exits non-zero if any test failed.
+# Installs what the tests need, then runs the CMake workflows
+# (CMakePresets.json): the Linux Release build with every test, the unit
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets for a bounded time each, and the Windows console build
+# cross-built and tested under wine. All but the fuzz targets are built with
+# warnings as errors. Exits non-zero if any of them failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"; [ "$jobs" -le 8 ] || jobs=8
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" test
 cd "$here"
-failed=0
+workflows=(release asan-ubsan fuzz windows)
+cores="$(nproc)"
+failed=()
 
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" -j"$jobs"
-(cd "$here/build" && ctest --output-on-failure -j"$jobs") || failed=1
+if [ "$cores" -ge 8 ]; then
+  # Cores to spare: the workflows side by side, each with its share of the
+  # cores and its output in build-logs/, shown whole when it fails.
+  mkdir -p build-logs
+  declare -A pid
+  for w in "${workflows[@]}"; do
+    share=$(( cores / ${#workflows[@]} )); [ "$w" = release ] && share=$(( share + cores % ${#workflows[@]} ))
+    CMAKE_BUILD_PARALLEL_LEVEL="$share" CTEST_PARALLEL_LEVEL="$share" \
+      cmake --workflow --preset "$w" >"build-logs/$w.log" 2>&1 &
+    pid[$w]=$!
+  done
+  for w in "${workflows[@]}"; do
+    if wait "${pid[$w]}"; then
+      echo "== Workflow $w: passed"
+    else
+      echo "== Workflow $w: FAILED; its output:"
+      cat "build-logs/$w.log"
+      failed+=("$w")
+    fi
+  done
+else
+  # Few cores: one workflow after the other, so that no test waits behind
+  # another workflow's build.
+  export CMAKE_BUILD_PARALLEL_LEVEL="$cores" CTEST_PARALLEL_LEVEL="$cores"
+  for w in "${workflows[@]}"; do
+    echo "== Workflow $w"
+    cmake --workflow --preset "$w" || failed+=("$w")
+  done
+fi
 
-echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset asan-ubsan >/dev/null
-cmake --build --preset asan-ubsan --target zorva_tests -j"$jobs"
-ctest --preset asan-ubsan -L unit -j"$jobs" || failed=1
-
-echo "== Fuzz targets, each for a bounded time, with the sanitizers"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs"
-ctest --preset fuzz || failed=1
-
-echo "== The Windows console build under wine"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs"
-ctest --preset windows -j"$jobs" || failed=1
-
-exit "$failed"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test.sh: every workflow passed"

@@ -1,4 +1,5 @@
-// Process entry: answers --help and --version, then brings the terminal up,
+// Process entry: reads the command line, answers --help and --version, then
+// brings the terminal up,
 // runs the program, and on every way out puts the terminal back before
 // anything is printed.
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "platform/file_names.h"
 #include "frame/main.h"
+#include "frame/options.h"
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/files.h"
@@ -35,7 +37,7 @@ void RequireVocabularyToItself() {
 std::string Usage() {
   const process::HelpLines& system = process::Help();
   std::string text =
-      "Usage: zorva [--help | --version]\n"
+      "Usage: zorva [OPTION]...\n"
       "\n"
       "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
       "vocabulary, the ones you know least first, and you type the translation.\n"
@@ -61,9 +63,8 @@ std::string Usage() {
   text += system.Environment;
   text +=
       "\n"
-      "Options:\n"
-      "  -h, --help       show this help and exit\n"
-      "  -V, --version    show the version and exit\n";
+      "Options:\n";
+  text += options::HelpText();
   if (!system.Manual.empty()) {
     text += "\n";
     text += system.Manual;
@@ -79,13 +80,21 @@ int Print(std::string_view text) {
   return 0;
 }
 
-// --help and --version answer on standard output, without a terminal and
-// without touching any file; any other argument is ignored.
+// A bad command line, --help and --version are answered here, without a
+// terminal and without touching any file.
 std::optional<int> AnswerArguments(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Print(Usage());
-    if (arg == "--version" || arg == "-V") return Print(std::string(ProgramTitle) + "\n");
+  const options::Parsed parsed = options::Parse(argc, argv);
+  if (!parsed.Error.empty()) {
+    const std::string text = options::ErrorText(parsed);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return options::UsageStatus;
+  }
+  // The first of --help and --version given is the one answered.
+  for (const options::Given& given : parsed.Options) {
+    switch (given.Id) {
+      case options::Option::Help: return Print(Usage());
+      case options::Option::Version: return Print(std::string(ProgramTitle) + "\n");
+    }
   }
   return std::nullopt;
 }

@@ -42,7 +42,8 @@ using ByteMap = std::array<uint8_t, 256>;
 
 ByteMap BuildAnsiToOem() {
   ByteMap m{};
-  for (int b = 0; b < 256; ++b) m[b] = b < 0x80 ? static_cast<uint8_t>(b) : OemOf(Windows1252ToUnicode(b));
+  for (int b = 0; b < 256; ++b)
+    m[b] = b < 0x80 ? static_cast<uint8_t>(b) : OemOf(Windows1252ToUnicode(static_cast<uint8_t>(b)));
   return m;
 }
 

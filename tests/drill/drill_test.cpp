@@ -302,7 +302,7 @@ TEST_F(Drill, LinesWithAndWithoutTheArrowAsTheStepsAreWritten) {
         scripted::Reset();
         Start({{line, hits}});
         RunUntilDry();
-        EXPECT_EQ(Status(), Padded(" " + literal::Question(questionLine), 80));
+        EXPECT_EQ(Status(), Padded(std::string(" ").append(literal::Question(questionLine)), 80));
       }
       for (const char* answer : answers) {
         SCOPED_TRACE(std::string("[") + line + "] hits " + std::to_string(hits) + " answer [" + answer + "]");

@@ -228,7 +228,8 @@ TEST_F(LearnedStepStops, TwoProgramsSharingOneCopyLoseNoLine) {
   EXPECT_EQ(Count(copy, "\r\n"), 1u + 2 * Each);
   for (const char* folder : {"a", "b"})
     for (int k = 0; k < Each; ++k)
-      ASSERT_EQ(Count(copy, "\n" + std::string(folder) + " " + std::to_string(k) + " > x\r\n"), 1u) << folder << k;
+      ASSERT_EQ(Count(copy, std::string("\n").append(folder).append(" ").append(std::to_string(k)).append(" > x\r\n")), 1u)
+          << folder << k;
 }
 
 }  // namespace

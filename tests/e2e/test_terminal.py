@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import E2ETestCase, Session, ZORVA_BIN, wait_file, wait_until  # noqa: E402
+from tmuxlib import E2ETestCase, Session, ZORVA_BIN, snapshot, wait_file, wait_until  # noqa: E402
 
 BLUE, GREEN, CYAN, LIGHT_GREEN, LIGHT_CYAN, WHITE, YELLOW = 1, 2, 3, 10, 11, 15, 14
 
@@ -179,13 +179,13 @@ class Terminal(E2ETestCase):
         s.keys("Escape")
         self.assertEqual(s.exit_status(), 0)
 
-    def test_other_arguments_are_ignored(self):
-        s = self.question(argv=[ZORVA_BIN, "--frobnicate", "ZORVA.DAT", "-x"])
-        s.type("negro")
-        s.keys("Enter")
-        self.assertAnswered(s)
-        s.keys("Escape")
-        self.assertEqual(s.exit_status(), 0)
+    def test_other_arguments_are_refused_in_a_terminal_too(self):
+        before = snapshot(self.dir)[0]
+        s = self.start(argv=[ZORVA_BIN, "--frobnicate", "ZORVA.DAT", "-x"], env=self.env())
+        self.assertEqual(s.exit_status(), 2)
+        self.assertEqual(s.stderr(), "zorva: unknown option '--frobnicate'\nTry 'zorva --help'.\n")
+        self.assertEqual(snapshot(self.dir)[0], before)
+        self.assertFalse(s.terminal_state()["mouse"], "pointer tracking switched on")
 
     def test_vt100_gets_no_pointer_tracking_and_a_stray_report_types_nothing(self):
         s = self.question(term="vt100")
@@ -452,11 +452,11 @@ class TerminalBytes(E2ETestCase):
 
 
 class Arguments(unittest.TestCase):
-    """--help and --version need no terminal and touch no file."""
+    """--help, --version and a bad command line need no terminal and touch no file."""
 
     def test_help_and_version(self):
         cases = [(["--version"], "version"), (["-V"], "version"), (["--help"], "help"), (["-h"], "help"),
-                 (["stray", "--help"], "help"), (["-V", "--help"], "version"), (["--help", "-V"], "help")]
+                 (["-V", "--help"], "version"), (["--help", "-V"], "help"), (["--help", "--"], "help")]
         for args, what in cases:
             with self.subTest(args=args):
                 empty = tempfile.mkdtemp(prefix="zorva-e2e-args-")
@@ -470,11 +470,34 @@ class Arguments(unittest.TestCase):
                     if what == "version":
                         self.assertEqual(out, "Zorva 1.03\n")
                     else:
-                        self.assertTrue(out.startswith("Usage: zorva [--help | --version]\n"), out)
+                        self.assertTrue(out.startswith("Usage: zorva [OPTION]...\n"), out)
                         for needed in ("current directory", "ZORVA.DAT", "F1", "F2", "F4", "F9", "Esc", "Ctrl+L",
                                        "Ctrl+Z", "PATH", "VISUAL", "EDITOR", "BROWSER", "TERM", "man zorva"):
                             self.assertIn(needed, out)
+                        for option in ("-h, --help", "-V, --version"):
+                            self.assertIn(option, out)
                         self.assertTrue(all(len(line) <= 80 for line in out.splitlines()), "lines fit 80 columns")
+                finally:
+                    shutil.rmtree(empty, ignore_errors=True)
+
+    def test_a_bad_command_line_is_refused(self):
+        # A terminal type that works, so that only the command line can stop
+        # the program from starting.
+        unknown = "zorva: unknown option '%s'\nTry 'zorva --help'.\n"
+        cases = [(["-v"], unknown % "-v"), (["-help"], unknown % "-help"), (["--verbose"], unknown % "--verbose"),
+                 (["words.txt"], unknown % "words.txt"), (["stray", "--help"], unknown % "stray"),
+                 (["--", "--help"], unknown % "--help"), (["-"], unknown % "-"), (["--version", "-x"], unknown % "-x"),
+                 (["--help=1"], "zorva: option '--help' takes no argument\nTry 'zorva --help'.\n")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                empty = tempfile.mkdtemp(prefix="zorva-e2e-args-")
+                try:
+                    r = subprocess.run([ZORVA_BIN, *args], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
+                                       start_new_session=True, env=dict(os.environ, TERM="xterm"), timeout=10)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertEqual(r.stdout, b"")
+                    self.assertEqual(r.stderr.decode(), message)
+                    self.assertEqual(os.listdir(empty), [])
                 finally:
                     shutil.rmtree(empty, ignore_errors=True)
 

@@ -4,6 +4,8 @@
   build             cpack -G DEB into OUT-DIR, then dpkg -x into OUT-DIR/root
   contents          file name, file list, modes, control fields, Depends
   unpacked-version  the unpacked binary answers --version
+  lintian           lintian finds no tag that is not overridden with a reason
+  hardening         hardening-check, and what it cannot see checked here
 
 Each step exits 1 with a list of what is wrong.
 """
@@ -20,6 +22,8 @@ EXPECTED_FILES = {
     "./usr/bin/zorva": "-rwxr-xr-x",
     "./usr/share/doc/zorva/README.md": "-rw-r--r--",
     "./usr/share/doc/zorva/copyright": "-rw-r--r--",
+    "./usr/share/doc/zorva/changelog.Debian.gz": "-rw-r--r--",
+    "./usr/share/lintian/overrides/zorva": "-rw-r--r--",
     "./usr/share/man/man1/zorva.1.gz": "-rw-r--r--",
 }
 
@@ -150,11 +154,33 @@ def contents(args):
     if not description[0].strip() or len(description) < 2:
         problems.append("Description needs a summary and a longer text: %r" % fields.get("Description"))
 
+    for key, value in {"Recommends": "nano | editor", "Suggests": "xdg-utils"}.items():
+        if fields.get(key) != value:
+            problems.append("%s is %r, expected %r" % (key, fields.get(key), value))
+
+    # Compressed as Debian wants: best compression, no name, no time stamp.
+    for doc in ("usr/share/man/man1/zorva.1.gz", "usr/share/doc/zorva/changelog.Debian.gz"):
+        path = os.path.join(root, doc)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                head = f.read(10)
+            if head[3] & 0x08 or head[4:8] != b"\0\0\0\0" or head[8] != 2:
+                problems.append("%s is not compressed with gzip -9 -n: header %r" % (doc, head))
+    changelog = os.path.join(root, "usr/share/doc/zorva/changelog.Debian.gz")
+    if os.path.isfile(changelog):
+        with gzip.open(changelog, "rt") as f:
+            first = f.readline()
+        if not first.startswith("zorva (%s-1) " % args.version):
+            problems.append("the change log starts %r, not with version %s-1" % (first, args.version))
+
     # Every library the binary loads must come with a package named in
     # Depends, and dpkg-shlibdeps gives each a lowest version.
     depends = depends_names(fields.get("Depends", ""))
     binary = os.path.join(root, "usr/bin/zorva")
     if os.path.isfile(binary):
+        sections = run(["readelf", "-S", "-W", binary], check=True).stdout
+        if re.search(r"\s\.comment\s", sections):
+            problems.append("the binary keeps the compiler's .comment section")
         for soname in needed_libraries(binary):
             packages = owners(soname, arch)
             if not packages:
@@ -185,15 +211,79 @@ def unpacked_version(args):
     return problems
 
 
+def lintian(args):
+    deb = the_package(args)
+    if not os.path.isfile(deb):
+        return ["no package at " + deb]
+    r = run(["lintian", "--pedantic", "--display-info", "--display-experimental", "--fail-on",
+             "error,warning,info,pedantic,experimental", deb])
+    tags = [line for line in r.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+    problems = ["lintian: " + t for t in tags]
+    if r.returncode != 0 and not problems:
+        problems.append("lintian failed (exit %d): %s%s" % (r.returncode, r.stdout, r.stderr))
+    return problems
+
+
+def x86_features(path):
+    """The x86 feature property of an ELF file's notes, e.g. 'IBT, SHSTK', or ''."""
+    out = run(["readelf", "-n", path], check=True).stdout
+    m = re.search(r"x86 feature: (.*)", out)
+    return m.group(1).strip() if m else ""
+
+
+def hardening(args):
+    binary = os.path.join(args.out_dir, "root", "usr", "bin", "zorva")
+    if not os.path.isfile(binary):
+        return ["no unpacked binary at " + binary]
+    r = run(["hardening-check", binary])
+    report = {}
+    for line in r.stdout.splitlines()[1:]:
+        name, _, verdict = line.strip().partition(": ")
+        report[name] = verdict
+    problems = []
+    for name in ("Position Independent Executable", "Stack protected", "Fortify Source functions",
+                 "Read-only relocations", "Immediate binding"):
+        if not report.get(name, "").startswith("yes"):
+            problems.append("hardening-check: %s: %r" % (name, report.get(name)))
+
+    # hardening-check finds stack clash protection only in the probe loop of
+    # a variable-sized allocation; GCC probes large fixed frames page by
+    # page, which is looked for here.
+    if not report.get("Stack clash protection", "").startswith("yes"):
+        disassembly = run(["objdump", "-d", "--no-show-raw-insn", binary], check=True).stdout
+        if not re.search(r"sub\s+\$0x1000,%rsp\n\s*[0-9a-f]+:\s+orq\s+\$0x0,\(%rsp\)", disassembly):
+            problems.append("no stack clash probes in the binary: %r" % report.get("Stack clash protection"))
+
+    # The linker marks a program for control-flow protection only if every
+    # object in it is marked. The C library's start files of this system
+    # (Scrt1.o, crti.o, crtn.o) may be unmarked, and then so is every
+    # program; what is ours must be marked all the same.
+    if not report.get("Control flow integrity", "").startswith("yes"):
+        start_files = [run(["g++", "-print-file-name=" + name], check=True).stdout.strip()
+                       for name in ("Scrt1.o", "crti.o", "crtn.o")]
+        unmarked = [f for f in start_files if "IBT, SHSTK" not in x86_features(f)]
+        if not unmarked:
+            problems.append("the start files are marked, yet the program is not: %r"
+                            % report.get("Control flow integrity"))
+        objects = glob.glob(os.path.join(args.build_dir, "CMakeFiles", "*.dir", "**", "*.o"), recursive=True)
+        if not objects:
+            problems.append("no object files under %s/CMakeFiles" % args.build_dir)
+        for obj in objects:
+            if "IBT, SHSTK" not in x86_features(obj):
+                problems.append("%s is not built with control-flow protection" % obj)
+    return problems
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build-dir", required=True)
     p.add_argument("--out-dir", required=True)
     p.add_argument("--version", required=True)
     p.add_argument("--title", required=True)
-    p.add_argument("step", choices=["build", "contents", "unpacked-version"])
+    steps = {"build": build, "contents": contents, "unpacked-version": unpacked_version, "lintian": lintian,
+             "hardening": hardening}
+    p.add_argument("step", choices=sorted(steps))
     args = p.parse_args()
-    steps = {"build": build, "contents": contents, "unpacked-version": unpacked_version}
     problems = steps[args.step](args)
     for problem in problems:
         print(problem)

@@ -371,7 +371,9 @@ TEST_F(FilesTest, OwnLinksLeadWhereTheKernelLeads) {
     const bool there = stat(name, &st) == 0;
     const FileIdentity id = IdentityOf(name);
     EXPECT_EQ(id.Exists, there);
-    if (there) EXPECT_EQ(id, (FileIdentity{st.st_dev, st.st_ino, true}));
+    if (there) {
+      EXPECT_EQ(id, (FileIdentity{st.st_dev, st.st_ino, true}));
+    }
     EXPECT_EQ(FileExists(name), there && S_ISREG(st.st_mode));
     std::string bytes;
     EXPECT_EQ(ReadWholeFile(name, bytes), there);

@@ -146,7 +146,7 @@ TEST_F(StoreCrashSafety, KilledAtRandomMomentsEveryEntryStaysOnce) {
   int killedMidReplacement = 0;
   for (int trial = 0; trial < Trials; ++trial) {
     Generate(rng, Entries);
-    const auto delay = std::chrono::microseconds(static_cast<int64_t>(span * (rng() % 1000) / 1000.0));
+    const auto delay = std::chrono::microseconds(static_cast<int64_t>(span * static_cast<double>(rng() % 1000) / 1000.0));
     pid_t pid = StartStoreWork();
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);

@@ -172,11 +172,11 @@ TEST_F(ImportTest, WordsSavedIntoAStandInEditorsCopyComeInFirst) {
 }
 
 TEST_F(ImportTest, FileThatCannotBeReplacedStopsBeforeTheVocabularyIsTouched) {
-  struct Case {
+  struct Unreplaceable {
     const char* what;
     void (*prepare)();
   };
-  const Case cases[] = {
+  const Unreplaceable cases[] = {
       {"a read-only file",
        [] {
          WriteFileBytes("ZVNUEVO.TXT", "cat > gato\r\n");
@@ -190,7 +190,7 @@ TEST_F(ImportTest, FileThatCannotBeReplacedStopsBeforeTheVocabularyIsTouched) {
          WriteFileBytes("ZVNUEVO.TMP/x", "");
        }},
   };
-  for (const Case& c : cases) {
+  for (const Unreplaceable& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ec;  // the read-only file of the case before goes too
     std::filesystem::permissions("ZVNUEVO.TXT", std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);

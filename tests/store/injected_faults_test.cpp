@@ -445,7 +445,9 @@ TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
           ASSERT_TRUE(code == 0 || code == Refused || (code >= 2 && code <= 162)) << "exit " << code;
           // Done as reported: a temporary or a journal that stays was a
           // removal whose failure went unreported.
-          if (code == 0) ASSERT_EQ(TemporariesLeft(), std::vector<std::string>{});
+          if (code == 0) {
+            ASSERT_EQ(TemporariesLeft(), std::vector<std::string>{});
+          }
         }
         for (const auto& [name, bytes] : now) {
           ASSERT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new";

@@ -74,7 +74,7 @@ TEST(JournalTest, ParsingIsStrict) {
   // Any one byte changed, the checksum's own included, is caught.
   const std::string text = withCheck(good);
   for (size_t k = 0; k < text.size(); ++k) {
-    for (unsigned char flip : {0x01, 0x20, 0x80}) {
+    for (int flip : {0x01, 0x20, 0x80}) {
       std::string bad = text;
       bad[k] = static_cast<char>(bad[k] ^ flip);
       EXPECT_FALSE(ParseJournal(bad).has_value()) << "byte " << k << " ^ " << int(flip);

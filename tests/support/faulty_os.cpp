@@ -646,7 +646,9 @@ namespace os {
 
 using faulty_os::Intercept;
 
+namespace {
 bool Recording() { return faulty_os::mode == faulty_os::Mode::Explore; }
+}  // namespace
 
 int Open(const char* path, int flags, mode_t m) {
   if (Intercept()) return -1;

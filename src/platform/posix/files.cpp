@@ -128,7 +128,10 @@ int Resolve(std::string_view name, Resolved& out) {
     return 0;
   };
   auto startAt = [&](bool root) {
-    path = root ? "/" : "";
+    // clear and push_back: GCC 12 sees a false overlap (-Wrestrict) in
+    // assigning a literal here.
+    path.clear();
+    if (root) path.push_back('/');
     return enter(AT_FDCWD, root ? "/" : ".");
   };
   if (int err = startAt(!name.empty() && name[0] == '/'); err != 0) return err;
@@ -270,7 +273,8 @@ int FsyncFd(int fd) {
 // durable. File systems that cannot flush a directory need not.
 int SyncDirectory(const std::string& pathInIt) {
   std::string dir = DirOf(pathInIt);
-  if (dir.empty()) dir = ".";
+  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
+  if (dir.empty()) dir.push_back('.');
   int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return LastError();
   FileHandle h(fd);
@@ -630,7 +634,8 @@ long LockVocabulary(std::string_view name) {
   } catch (const RuntimeError&) {
     return 0;  // a broken link is reported when the file is opened
   }
-  if (dir.empty()) dir = ".";
+  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
+  if (dir.empty()) dir.push_back('.');
   int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return 0;
   FileHandle h(fd);

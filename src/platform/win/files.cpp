@@ -103,7 +103,8 @@ int FlushHandle(HANDLE h) { return winos::Flush(h) ? 0 : LastError(); }
 // a folder need not.
 int SyncDirectory(const std::string& pathInIt) {
   std::string dir = DirOf(pathInIt);
-  if (dir.empty()) dir = ".";
+  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
+  if (dir.empty()) dir.push_back('.');
   const std::wstring w = Wide(dir);
   HANDLE h = winos::Create(w.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (h == INVALID_HANDLE_VALUE) return 0;
@@ -277,7 +278,7 @@ int Cut(const FileHandle& h, int64_t bytes) {
   return winos::SetEnd(Handle(h), static_cast<uint64_t>(bytes)) ? 0 : LastError();
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The directory part of a path, with its separator (or the drive and colon
 // of "C:NAME"); empty for the current directory.

@@ -2,7 +2,7 @@
 uses it: a first run with NOTEPAD.EXE on PATH, answers, F4 and Esc, the files
 written byte for byte as the Linux build writes them for the same keys; a
 click on the command bar; Ctrl+C; a read-only vocabulary; a run-time error;
-a second program on the same vocabulary.
+a second program on the same vocabulary; a bad command line.
 
 NOTEPAD.EXE is a copy of fake_program.exe, which appends "NAME [arg]" to
 calls.txt in its working directory; for the Linux build a shell script does
@@ -250,6 +250,24 @@ class WineZorva(E2ETestCase):
         s.keys("Escape")
         self.assertEqual(s.exit_status(timeout=30), 0)
         self.assertNotIn("ZORVA.LCK", os.listdir(self.dir))
+
+    def test_a_bad_command_line_is_refused_and_nothing_is_written(self):
+        env = dict(os.environ, ZORVA_WINEPREFIX=PREFIX)
+        for args, bad in ((["-v"], "-v"), (["/?"], "/?"), (["stray", "--help"], "stray"), (["--", "-h"], "-h")):
+            with self.subTest(args=args):
+                r = subprocess.run([WINE_RUN, ZORVA_WIN, *args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=FIRST_START)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(r.stderr.replace("\r\n", "\n"),
+                                 "zorva: unknown option '%s'\nTry 'zorva --help'.\n" % bad)
+                self.assertEqual(os.listdir(self.dir), [])
+        r = subprocess.run([WINE_RUN, ZORVA_WIN, "--help"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=FIRST_START)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for option in ("-h, --help", "-V, --version"):
+            self.assertIn(option, r.stdout)
+        self.assertEqual(os.listdir(self.dir), [])
 
 
 if __name__ == "__main__":

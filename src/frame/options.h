@@ -1,0 +1,49 @@
+// The command line: every option the program takes, in one table, and a
+// strict parser over it. A new option is a new row of the table and a new
+// name in Option.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace options {
+
+enum class Option { Help, Version };
+
+struct Spec {
+  Option Id;
+  char Short;              // '\0' where there is no short form
+  std::string_view Long;   // without the leading "--"
+  std::string_view Value;  // the argument's name in --help; empty: takes none
+  std::string_view Help;   // one line of --help
+};
+
+// Every option, in the order --help lists them.
+std::span<const Spec> Table();
+
+struct Given {
+  Option Id;
+  std::string Value;  // the argument, for an option that takes one
+};
+
+struct Parsed {
+  std::vector<Given> Options;  // in the order given
+  std::string Error;           // empty when the command line is good
+};
+
+// Reads argv[1..argc-1]: "-x" and "--long", an argument as "-x VALUE",
+// "-xVALUE", "--long VALUE" or "--long=VALUE"; "--" ends the options. The
+// program takes no other arguments: anything else is an error.
+Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table = Table());
+
+// The options part of --help, one line per option, each ending in "\n".
+std::string HelpText(std::span<const Spec> table = Table());
+
+// What an error prints on standard error before the program exits with
+// UsageStatus.
+std::string ErrorText(const Parsed& parsed);
+inline constexpr int UsageStatus = 2;
+
+}  // namespace options
