@@ -9,7 +9,7 @@ file(GLOB ZORVA_LOGIC_SOURCES CONFIGURE_DEPENDS
   src/frame/*.cpp src/store/*.cpp src/drill/*.cpp src/console/*.cpp
   src/text/*.cpp src/external/*.cpp src/platform/*.cpp)
 list(REMOVE_ITEM ZORVA_LOGIC_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/frame/entry.cpp)
-add_library(zorva_logic OBJECT ${ZORVA_LOGIC_SOURCES})
+add_library(zorva_logic OBJECT ${ZORVA_LOGIC_SOURCES} ${ZORVA_GENERATED_SOURCES})
 target_include_directories(zorva_logic PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # The same objects as an archive, from which a program takes only the parts
 # it calls: the console harness needs no files or child-program back end.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/batch.h"
 #include "frame/file_names.h"
 #include "frame/main.h"
 #include "frame/version.h"
@@ -35,7 +36,11 @@ void RequireVocabularyToItself() {
 std::string Usage() {
   const process::HelpLines& system = process::Help();
   std::string text =
-      "Usage: zorva [--help | --version]\n"
+      "Usage: zorva [-C DIR]\n"
+      "       zorva [-C DIR] --import FILE...\n"
+      "       zorva [-C DIR] --export [FILE]\n"
+      "       zorva [-C DIR] --stats\n"
+      "       zorva --help | --version\n"
       "\n"
       "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
       "vocabulary, the ones you know least first, and you type the translation.\n"
@@ -62,8 +67,19 @@ std::string Usage() {
   text +=
       "\n"
       "Options:\n"
+      "  -C DIR, --directory=DIR\n"
+      "                   work in DIR as if started there\n"
+      "  --import FILE... append the entries of delimited text files (tab, comma,\n"
+      "                   semicolon or pipe; word, translations, optional hits 0-13;\n"
+      "                   the headers of flashcard programs' exports) all or nothing\n"
+      "  --export [FILE]  write the entries in study as UTF-8 text separated by tabs,\n"
+      "                   to FILE or to standard output\n"
+      "  --stats          show the entries by hits, those learned and the way done\n"
       "  -h, --help       show this help and exit\n"
-      "  -V, --version    show the version and exit\n";
+      "  -V, --version    show the version and exit\n"
+      "\n"
+      "Exit status: 0 done; 1 a file refused, no vocabulary, or another Zorva in the\n"
+      "folder; 2 a wrong command line or a missing DIR.\n";
   if (!system.Manual.empty()) {
     text += "\n";
     text += system.Manual;
@@ -90,11 +106,74 @@ std::optional<int> AnswerArguments(int argc, char** argv) {
   return std::nullopt;
 }
 
+int WrongCommandLine(const std::string& why) {
+  std::fprintf(stderr, "zorva: %s\nTry 'zorva --help' for more information.\n", why.c_str());
+  return 2;
+}
+
+// The uses of the command line; an error message when it is wrong.
+std::optional<CommandLineUse> ReadUse(int argc, char** argv, std::string& why) {
+  CommandLineUse use;
+  auto setKind = [&](CommandLineUse::Kind k, std::string_view name) {
+    if (use.What != CommandLineUse::Kind::Screen) {
+      why = std::string(name) + " cannot be combined with --import, --export or --stats";
+      return false;
+    }
+    use.What = k;
+    return true;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-C" || arg == "--directory") {
+      if (i + 1 >= argc) {
+        why = std::string(arg) + " needs a folder";
+        return std::nullopt;
+      }
+      use.Directory = argv[++i];
+    } else if (arg.starts_with("--directory=")) {
+      use.Directory = std::string(arg.substr(12));
+    } else if (arg.starts_with("-C") && arg.size() > 2) {
+      use.Directory = std::string(arg.substr(2));
+    } else if (arg == "--import") {
+      if (!setKind(CommandLineUse::Kind::Import, arg)) return std::nullopt;
+      while (i + 1 < argc && argv[i + 1][0] != '-') use.Files.emplace_back(argv[++i]);
+      if (use.Files.empty()) {
+        why = "--import needs at least one file";
+        return std::nullopt;
+      }
+    } else if (arg == "--export" || arg.starts_with("--export=")) {
+      if (!setKind(CommandLineUse::Kind::Export, "--export")) return std::nullopt;
+      if (arg.size() > 9) use.ExportFile = std::string(arg.substr(9));
+      else if (i + 1 < argc && argv[i + 1][0] != '-') use.ExportFile = argv[++i];
+    } else if (arg == "--stats") {
+      if (!setKind(CommandLineUse::Kind::Stats, arg)) return std::nullopt;
+    }
+  }
+  if (use.Directory && use.Directory->empty()) {
+    why = "-C needs a folder";
+    return std::nullopt;
+  }
+  return use;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   process::Prepare();
   if (std::optional<int> answered = AnswerArguments(argc, argv)) return *answered;
+  std::string why;
+  const std::optional<CommandLineUse> use = ReadUse(argc, argv, why);
+  if (!use) return WrongCommandLine(why);
+  // Before anything is written: every use works there as if started there.
+  if (use->Directory) {
+    if (int err = process::ChangeDirectory(use->Directory->c_str()); err != 0) {
+      const std::string reason = err == dos_error::PathNotFound   ? "no such folder"
+                                 : err == dos_error::AccessDenied ? "access denied"
+                                                                  : "error " + std::to_string(err);
+      std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str());
+      return 2;
+    }
+  }
   // A new order of the vocabulary still being written is finished, or
   // discarded whole, before the process ends.
   struct SettleAtTheEnd {
@@ -105,6 +184,7 @@ int main(int argc, char** argv) {
   try {
     signals::Install();
     RequireVocabularyToItself();
+    if (use->What != CommandLineUse::Kind::Screen) return RunNonInteractive(*use);
     crt::Session terminal;
     Main();
   } catch (const RuntimeError& e) {

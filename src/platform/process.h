@@ -24,4 +24,12 @@ struct HelpLines {
 };
 const HelpLines& Help();
 
+// Makes `dir` the current directory, as if the program had been started
+// there; 0 or the DOS error (3 for a folder that is not there).
+int ChangeDirectory(const char* dir);
+
+// Standard output takes bytes as they are: no line end is turned into
+// another on the way (Windows' text mode would write CR CR LF).
+void BinaryStandardOutput();
+
 }  // namespace process

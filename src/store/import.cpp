@@ -19,12 +19,8 @@ constexpr int32_t BlockRecords = 4096;  // 1 MB of new entries per write
 // `line` is in code page 850 already; the sides are split where the line as
 // read had its first ">".
 VocabRecord EntryFrom(const NewVocabLine& line) {
-  ShortText joined = TrimSpaces(line.Text.Sub(0, line.Separator));
-  joined.Append(std::string_view(" > "));
-  joined.Append(TrimSpaces(line.Text.Sub(line.Separator + 1)));
   VocabRecord rec;
-  // A fresh text, so that the bytes past the end are zero on disk.
-  rec.Line = ShortText(joined.View());
+  rec.Line = EntryLine(line.Text.Sub(0, line.Separator), line.Text.Sub(line.Separator + 1));
   rec.Hits = 0;
   return rec;
 }
@@ -69,40 +65,58 @@ bool ParseJournal(const std::string& text, Journal& j) {
   return got == 7 && end == '\n' && std::string_view(tag) == JournalTag && j.Length >= 0;
 }
 
-// The journal goes to the disk before the first entry is appended, and
-// comes off it once ZVNUEVO.TXT has taken its template.
-class ImportJournal {
- public:
-  bool Written() const { return written_; }
-
-  void Begin(int32_t records, Replacement& reset) {
-    journal_.Length = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord));
-    journal_.Vocabulary = IdentityOf(VocabFile);
-    journal_.Template = reset.Identity();
-    int err = WriteNewFile(file_names::ImportJournal, JournalText(journal_), true);
-    if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
-    written_ = true;
-  }
-
-  // The appended entries come off again; should that fail, the journal
-  // stays and the next start does it.
-  void RollBack() noexcept {
-    try {
-      Truncate(VocabFile, journal_.Length);
-      Flush(VocabFile);
-      RemoveFile(file_names::ImportJournal, true);
-    } catch (const RuntimeError&) {
-    }
-  }
-
-  void End() { RemoveFile(file_names::ImportJournal, true); }
-
- private:
-  Journal journal_;
-  bool written_ = false;
-};
+// A journal of entries whose import completes when the journal goes names
+// no template: no file is ever node 0.
+constexpr FileIdentity NoTemplate{0, 0, true};
 
 }  // namespace
+
+EntryAppender::EntryAppender(Replacement* completion)
+    : completion_(completion), start_(FileSize(VocabFile)) {
+  Seek(VocabFile, start_);
+  block_.reserve(BlockRecords);
+}
+
+void EntryAppender::Add(const VocabRecord& record) {
+  block_.push_back(record);
+  ++count_;
+  if (block_.size() == static_cast<size_t>(BlockRecords)) WriteBlock();
+}
+
+// The journal goes to the disk before the first entry is appended.
+void EntryAppender::WriteBlock() {
+  if (block_.empty()) return;
+  if (!begun_) {
+    Journal j;
+    j.Length = static_cast<int64_t>(start_) * static_cast<int64_t>(sizeof(VocabRecord));
+    j.Vocabulary = IdentityOf(VocabFile);
+    j.Template = completion_ ? completion_->Identity() : NoTemplate;
+    int err = WriteNewFile(file_names::ImportJournal, JournalText(j), true);
+    if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
+    begun_ = true;
+  }
+  WriteRecords(VocabFile, block_.data(), static_cast<int32_t>(block_.size()));
+  block_.clear();
+}
+
+void EntryAppender::Flush() {
+  WriteBlock();
+  if (begun_) ::Flush(VocabFile);
+}
+
+void EntryAppender::RollBack() noexcept {
+  if (!begun_) return;
+  try {
+    Truncate(VocabFile, static_cast<int64_t>(start_) * static_cast<int64_t>(sizeof(VocabRecord)));
+    ::Flush(VocabFile);
+    RemoveFile(file_names::ImportJournal, true);
+  } catch (const RuntimeError&) {
+  }
+}
+
+void EntryAppender::Complete() {
+  if (begun_) RemoveFile(file_names::ImportJournal, true);
+}
 
 // All or nothing: the template is written beside ZVNUEVO.TXT first (which
 // proves the file may be replaced before ZORVA.DAT is touched), the journal
@@ -137,39 +151,27 @@ void ImportNewVocabulary() {
   const bool utf8 = ReadsAsUtf8(in);
   if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0)
     RunError(err, std::string("open ") + file_names::NewVocabulary);
-  const int32_t start = FileSize(VocabFile);
-  Seek(VocabFile, start);
-  ImportJournal journal;
-  std::vector<VocabRecord> block;
-  block.reserve(BlockRecords);
-  auto append = [&] {
-    if (block.empty()) return;
-    if (!journal.Written()) journal.Begin(start, reset);
-    WriteRecords(VocabFile, block.data(), static_cast<int32_t>(block.size()));
-    block.clear();
-  };
+  EntryAppender entries(&reset);
   try {
     while (!AtEnd(in)) {
       const std::string raw = ReadLine(in, NewVocabLineBytes);
       if (IsTemplateLine(raw)) continue;
       NewVocabLine line = ConvertNewVocabLine(raw, utf8);
       if (line.Separator == std::string_view::npos) continue;
-      block.push_back(EntryFrom(line));
-      if (block.size() == static_cast<size_t>(BlockRecords)) append();
+      entries.Add(EntryFrom(line));
     }
-    append();
     Close(in);
     // The entries are on the disk before the lines that made them are gone.
-    if (journal.Written()) Flush(VocabFile);
+    entries.Flush();
     // A file that holds the template and nothing else already is what the
     // reset would make of it: it stays (the temporary goes with `reset`).
     std::string now;
-    if (journal.Written() || !ReadWholeFile(file_names::NewVocabulary, now) || now != ResetText()) reset.Commit();
+    if (entries.Begun() || !ReadWholeFile(file_names::NewVocabulary, now) || now != ResetText()) reset.Commit();
   } catch (...) {
-    if (journal.Written() && !reset.Committed()) journal.RollBack();
+    if (!reset.Committed()) entries.RollBack();
     throw;
   }
-  if (journal.Written()) journal.End();
+  entries.Complete();
 }
 
 void RecoverInterruptedImport() {

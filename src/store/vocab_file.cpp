@@ -89,7 +89,8 @@ void RemoveStaleTemporaries() {
 
 }  // namespace
 
-void OpenVocabulary() {
+// False where the drive or folder refuses the writes (see OpenVocabulary).
+bool TryOpenVocabulary() {
   VocabRecord header;
   header.Line = HeaderText();
   header.Hits = 0;
@@ -103,12 +104,29 @@ void OpenVocabulary() {
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.
-    if (IdentityOf(file_names::Vocabulary).Exists || !folderWritable)
-      RefuseWriteProtected();
+    if (IdentityOf(file_names::Vocabulary).Exists || !folderWritable) return false;
     SeedNewVocabulary(header);
-    if (TryReset(VocabFile) != 0) RefuseWriteProtected();
+    if (TryReset(VocabFile) != 0) return false;
   }
-  if (!folderWritable || TryWrite(VocabFile, &header) != 0) RefuseWriteProtected();
+  if (!folderWritable || TryWrite(VocabFile, &header) != 0) {
+    if (IsOpen(VocabFile)) Close(VocabFile);
+    return false;
+  }
   RecoverInterruptedImport();
   RemoveStaleTemporaries();
+  return true;
+}
+
+void OpenVocabulary() {
+  if (!TryOpenVocabulary()) RefuseWriteProtected();
+}
+
+int OpenVocabularyToRead() {
+  Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
+  if (int err = TryReset(VocabFile); err != 0) return err;
+  // An import cut short is undone first, as the next start would: its
+  // entries are not the learner's yet.
+  RecoverInterruptedImport();
+  Seek(VocabFile, 1);
+  return 0;
 }

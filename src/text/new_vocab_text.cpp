@@ -1,6 +1,7 @@
 #include "text/new_vocab_text.h"
 
 #include "text/codepage.h"
+#include "text/normalize.h"
 
 namespace {
 
@@ -118,4 +119,19 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
     line.Text.PushBack(OemOf(ch));
   }
   return line;
+}
+
+ShortText EntryLine(const ShortText& word, const ShortText& translations) {
+  ShortText joined = TrimSpaces(word);
+  joined.Append(std::string_view(" > "));
+  joined.Append(TrimSpaces(translations));
+  // A fresh text, so that the bytes past the end are zero on disk.
+  return ShortText(joined.View());
+}
+
+ShortText OemFromUtf8(std::string_view utf8) {
+  ShortText text;
+  size_t pos = 0;
+  while (pos < utf8.size() && text.Length() < ShortText::MaxLength) text.PushBack(OemOf(NextChar(utf8, pos)));
+  return text;
 }

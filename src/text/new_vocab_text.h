@@ -54,3 +54,12 @@ struct NewVocabLine {
   size_t Separator = std::string_view::npos;
 };
 NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8);
+
+// The entry line made of a word side and a translations side, both in code
+// page 850: each trimmed of blanks, " > " between them, the first 255
+// characters of that.
+ShortText EntryLine(const ShortText& word, const ShortText& translations);
+
+// The first 255 characters of UTF-8 text in code page 850, each by OemOf
+// (malformed bytes are "?").
+ShortText OemFromUtf8(std::string_view utf8);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace process {
@@ -20,6 +21,21 @@ void Prepare() {
   // A file-size limit must fail the write, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+int ChangeDirectory(const char* dir) {
+  if (::chdir(dir) == 0) return 0;
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+      return 3;
+    case EACCES:
+      return 5;
+    default:
+      return 152;
+  }
+}
+
+void BinaryStandardOutput() {}
 
 const HelpLines& Help() {
   static const HelpLines lines{

@@ -1,6 +1,13 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
+
+#include "platform/win/dos_errors.h"
+#include "platform/win/wide.h"
 
 namespace process {
 
@@ -8,6 +15,16 @@ namespace process {
 // with its error number instead of the system asking the user in a window.
 // The standard handles need nothing: files are handles of their own there.
 void Prepare() { SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+int ChangeDirectory(const char* dir) {
+  if (SetCurrentDirectoryW(winfiles::Wide(dir).c_str())) return 0;
+  return winfiles::DosErrorFromWindows(GetLastError());
+}
+
+void BinaryStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
 const HelpLines& Help() {
   static const HelpLines lines{
