@@ -27,13 +27,15 @@ int NoVocabularyHere() {
 int Import(const CommandLineUse& use) {
   std::string error;
   const bool fresh = !IdentityOf(file_names::Vocabulary).Exists;
-  // A vocabulary made for decks that are then refused would be a change:
-  // they are read once before it is made.
-  if (fresh && !CheckDecks(use.Files, error)) return Fail(error);
   if (!TryOpenVocabulary()) return Fail(std::string("cannot write ") + file_names::Vocabulary + " in this folder");
   std::vector<int32_t> counts;
+  // One pass over the decks, their entries appended as they come: a refusal
+  // takes them off again.
   if (!ImportDecks(use.Files, counts, error)) {
     Close(VocabFile);
+    // A vocabulary made for decks that were refused goes again. Kill before
+    // that: the vocabulary a first start makes, nothing of the decks.
+    if (fresh) RemoveFile(file_names::Vocabulary, true);
     return Fail(error);
   }
   Close(VocabFile);

@@ -34,11 +34,9 @@ bool ReadDeckFile(const std::string& file, const std::function<void(const DeckRe
   return true;
 }
 
-VocabRecord EntryOf(const DeckRecord& r) {
-  VocabRecord rec;
-  rec.Line = EntryLine(OemFromUtf8(r.Word), OemFromUtf8(r.Translations));
+void MakeEntry(const DeckRecord& r, VocabRecord& rec) {
+  EntryLineFromUtf8(r.Word, r.Translations, rec.Line);
   rec.Hits = r.Hits.value_or(0);
-  return rec;
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& co
   try {
     for (const std::string& file : files) {
       const int32_t before = entries.Count();
-      if (!ReadDeckFile(file, [&](const DeckRecord& r) { entries.Add(EntryOf(r)); }, error)) {
+      if (!ReadDeckFile(file, [&](const DeckRecord& r) { MakeEntry(r, entries.Next()); }, error)) {
         entries.RollBack();
         return false;
       }

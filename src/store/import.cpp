@@ -77,10 +77,12 @@ EntryAppender::EntryAppender(Replacement* completion)
   block_.reserve(BlockRecords);
 }
 
-void EntryAppender::Add(const VocabRecord& record) {
-  block_.push_back(record);
-  ++count_;
+void EntryAppender::Add(const VocabRecord& record) { Next() = record; }
+
+VocabRecord& EntryAppender::Next() {
   if (block_.size() == static_cast<size_t>(BlockRecords)) WriteBlock();
+  ++count_;
+  return block_.emplace_back();
 }
 
 // The journal goes to the disk before the first entry is appended.

@@ -29,6 +29,9 @@ class EntryAppender {
   EntryAppender& operator=(const EntryAppender&) = delete;
 
   void Add(const VocabRecord& record);
+  // The record to fill in next, added as it is returned; valid until the
+  // next call.
+  VocabRecord& Next();
   int32_t Count() const { return count_; }
   // True once anything has been written (the journal first).
   bool Begun() const { return begun_; }

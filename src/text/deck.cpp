@@ -1,6 +1,7 @@
 #include "text/deck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/cp850.h"
@@ -51,19 +52,49 @@ void AppendLine(std::string_view line, bool utf8, std::string& out) {
   }
 }
 
-bool ValidUtf8(std::string_view line) {
-  Utf8Check check;
-  FeedUtf8Check(check, line);
-  return check.Valid && check.Need == 0;
+// Valid UTF-8; runs of ASCII, the common case, eight bytes at a time.
+bool ValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    uint64_t word;
+    if (i + 8 <= s.size()) {
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<uint8_t>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    // A non-ASCII sequence: checked by the one rule of UTF-8 the program has.
+    size_t end = i + 1;
+    while (end < s.size() && end < i + 4 && (static_cast<uint8_t>(s[end]) & 0xC0) == 0x80) ++end;
+    Utf8Check check;
+    FeedUtf8Check(check, s.substr(i, end - i));
+    if (!check.Valid || check.Need != 0) return false;
+    i = end;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error) {
+  std::string_view text;
+  if (!DecodeDeckText(bytes, utf8, text, error)) return false;
+  if (text.data() != utf8.data()) utf8.assign(text);
+  return true;
+}
+
+bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_view& text, DeckError& error) {
+  std::string& utf8 = storage;
   utf8.clear();
   if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
     utf8.reserve(bytes.size());
     AppendUtf16(bytes.substr(2), bytes[0] == '\xFE', utf8);
+    text = utf8;
     return true;
   }
   if (bytes.find('\0') != std::string_view::npos) {
@@ -72,6 +103,11 @@ bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error)
   }
   const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
   if (bom) bytes.remove_prefix(3);
+  // Valid UTF-8 throughout, as most files are: read where it lies.
+  if (ValidUtf8(bytes)) {
+    text = bytes;
+    return true;
+  }
   utf8.reserve(bytes.size() + bytes.size() / 8);
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -86,11 +122,12 @@ bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error)
     }
     pos = end;
   }
+  text = utf8;
   return true;
 }
 
 // Not composed yet: the deck's text goes on as it came.
-std::string ComposeDeckField(std::string utf8) { return utf8; }
+void ComposeDeckField(std::string& /*utf8*/) {}
 
 namespace {
 
@@ -198,18 +235,17 @@ bool IsBlankText(std::string_view s) {
 }
 
 // Tabs and line breaks inside a field become blanks.
-std::string Flatten(std::string s) {
+void Flatten(std::string& s) {
   for (char& c : s)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return s;
 }
 
 }  // namespace
 
 bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&)>& take, DeckError& error) {
   std::string decoded;
-  if (!DecodeDeckText(bytes, decoded, error)) return false;
-  std::string_view text = decoded;
+  std::string_view text;
+  if (!DecodeDeckText(bytes, decoded, text, error)) return false;
   size_t pos = 0;
   int32_t line = 1;
 
@@ -244,12 +280,26 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
   std::sort(header.LeftOut.begin(), header.LeftOut.end());
   header.LeftOut.erase(std::unique(header.LeftOut.begin(), header.LeftOut.end()), header.LeftOut.end());
 
+  // Kept from record to record, so that their storage is reused.
   std::vector<std::string> fields;
+  size_t nfields = 0;
+  auto newField = [&] {
+    if (nfields == fields.size()) fields.emplace_back();
+    fields[nfields++].clear();
+  };
+  // The bytes that end a run of a field's text, unquoted and quoted.
+  bool stops[256] = {}, quotedStops[256] = {};
+  stops[static_cast<uint8_t>(sep)] = stops['\r'] = stops['\n'] = true;
+  quotedStops['"'] = quotedStops['\r'] = quotedStops['\n'] = true;
+  auto runEnd = [&](const bool* table, size_t from) {
+    while (from < text.size() && !table[static_cast<uint8_t>(text[from])]) ++from;
+    return from;
+  };
   DeckRecord rec;
   while (pos < text.size()) {
     const int32_t start = line;
-    fields.clear();
-    fields.emplace_back();
+    nfields = 0;
+    newField();
     // One record: fields up to a line end outside quotes.
     bool atFieldStart = true;
     while (pos < text.size()) {
@@ -266,7 +316,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
           char q = text[pos];
           if (q == '"') {
             if (pos + 1 < text.size() && text[pos + 1] == '"') {
-              fields.back() += '"';
+              fields[nfields - 1] += '"';
               pos += 2;
               continue;
             }
@@ -275,57 +325,68 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
           }
           if (q == '\r' || q == '\n') {
             SkipLineEnd(text, pos, line);
-            fields.back() += ' ';
+            fields[nfields - 1] += ' ';
             continue;
           }
-          fields.back() += q;
-          ++pos;
+          const size_t run = runEnd(quotedStops, pos);
+          fields[nfields - 1].append(text.substr(pos, run - pos));
+          pos = run;
         }
         continue;
       }
       if (c == sep) {
-        fields.emplace_back();
+        newField();
         atFieldStart = true;
         ++pos;
         continue;
       }
       if (c == '\r' || c == '\n') break;
       // Text after a closing quote is kept, as most readers of CSV do.
-      fields.back() += c;
+      const size_t run = runEnd(stops, pos);
+      fields[nfields - 1].append(text.substr(pos, run - pos));
       atFieldStart = false;
-      ++pos;
+      pos = run;
     }
     SkipLineEnd(text, pos, line);
-    if (fields.size() == 1 && IsBlankText(fields[0])) continue;  // an empty line
+    if (nfields == 1 && IsBlankText(fields[0])) continue;  // an empty line
 
     // The named columns go before the word and translations are taken.
-    if (!header.LeftOut.empty()) {
-      for (auto it = header.LeftOut.rbegin(); it != header.LeftOut.rend(); ++it)
-        if (static_cast<size_t>(*it) <= fields.size()) fields.erase(fields.begin() + (*it - 1));
+    for (auto it = header.LeftOut.rbegin(); it != header.LeftOut.rend(); ++it) {
+      const size_t k = static_cast<size_t>(*it - 1);
+      if (k >= nfields) continue;
+      std::rotate(fields.begin() + k, fields.begin() + k + 1, fields.begin() + nfields);
+      --nfields;
     }
-    if (fields.size() < 2) {
+    if (nfields < 2) {
       error = {start, "fewer than two fields (a word side and a translations side are needed)"};
       return false;
     }
-    const size_t kept = std::min<size_t>(fields.size(), 3);
+    const size_t kept = std::min<size_t>(nfields, 3);
     for (size_t i = 0; i < kept; ++i) {
       if (header.Html) fields[i] = HtmlToText(fields[i]);
-      fields[i] = Flatten(std::move(fields[i]));
+      Flatten(fields[i]);
     }
     rec.Line = start;
-    rec.Word = ComposeDeckField(std::move(fields[0]));
-    rec.Translations = ComposeDeckField(std::move(fields[1]));
+    // Swapped, so that the storage of both goes on being reused.
+    rec.Word.swap(fields[0]);
+    rec.Translations.swap(fields[1]);
+    ComposeDeckField(rec.Word);
+    ComposeDeckField(rec.Translations);
     if (IsBlankText(rec.Word)) {
       error = {start, "the word side is empty"};
       return false;
     }
     rec.Hits.reset();
-    if (fields.size() >= 3) {
+    if (nfields >= 3) {
       std::string_view h = TrimBlanks(fields[2]);
       if (!h.empty()) {
         bool digits = h.size() <= 2;
-        for (char c : h) digits = digits && c >= '0' && c <= '9';
-        int n = digits ? std::stoi(std::string(h)) : -1;
+        int n = 0;
+        for (char c : h) {
+          digits = digits && c >= '0' && c <= '9';
+          n = n * 10 + (c - '0');
+        }
+        if (!digits) n = -1;
         if (n < 0 || n > 13) {
           error = {start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
           return false;

@@ -33,9 +33,12 @@ std::string DeckMessage(std::string_view file, const DeckError& error);
 // and Windows-1252 where it is not. False, with `error`, for a file that is
 // not text (a NUL byte where the file is not UTF-16).
 bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error);
+// The same, without a copy where the bytes are valid UTF-8 already: `text`
+// is then a view of `bytes`, else of `storage`.
+bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_view& text, DeckError& error);
 
 // Composition to NFC of one field; the one place the deck reader composes.
-std::string ComposeDeckField(std::string utf8);
+void ComposeDeckField(std::string& utf8);
 
 // Reads the whole deck, handing each entry to `take` in file order. False,
 // with `error`, at the first record that makes no entry (fewer than two
