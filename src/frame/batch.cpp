@@ -27,7 +27,7 @@ int NoVocabularyHere() {
 int Import(const CommandLineUse& use) {
   std::string error;
   const bool fresh = !IdentityOf(file_names::Vocabulary).Exists;
-  if (!TryOpenVocabulary()) return Fail(std::string("cannot write ") + file_names::Vocabulary + " in this folder");
+  if (!TryOpenVocabulary(true)) return Fail(std::string("cannot write ") + file_names::Vocabulary + " in this folder");
   std::vector<int32_t> counts;
   // One pass over the decks, their entries appended as they come: a refusal
   // takes them off again.

@@ -82,13 +82,30 @@ void AppendSide(std::string& out, const ShortText& side) {
   }
 }
 
+// A side that begins with a quote (or a "#", which at the top would read as
+// a header) is quoted, its quotes doubled, so that it is read back as it is.
+void AppendField(std::string& out, const ShortText& side) {
+  if (side.Empty() || (side[0] != '"' && side[0] != '#')) {
+    AppendSide(out, side);
+    return;
+  }
+  std::string text;
+  AppendSide(text, side);
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 void AppendEntry(std::string& out, const VocabRecord& rec) {
   const ShortText& line = rec.Line;
   size_t p = line.Find(">");
   if (p == std::string_view::npos) p = line.Length();
-  AppendSide(out, TrimSpaces(line.Sub(0, p)));
+  AppendField(out, TrimSpaces(line.Sub(0, p)));
   out += '\t';
-  AppendSide(out, TrimSpaces(line.Sub(p + 1)));
+  AppendField(out, TrimSpaces(line.Sub(p + 1)));
   out += '\t';
   out += std::to_string(rec.Hits);
   out += '\n';

@@ -90,7 +90,7 @@ void RemoveStaleTemporaries() {
 }  // namespace
 
 // False where the drive or folder refuses the writes (see OpenVocabulary).
-bool TryOpenVocabulary() {
+bool TryOpenVocabulary(bool keepHeader) {
   VocabRecord header;
   header.Line = HeaderText();
   header.Hits = 0;
@@ -108,6 +108,11 @@ bool TryOpenVocabulary() {
     SeedNewVocabulary(header);
     if (TryReset(VocabFile) != 0) return false;
   }
+  // The header as it is proves the drive writable as well as the program's.
+  if (keepHeader && FileSize(VocabFile) > 0) {
+    Read(VocabFile, &header);
+    Seek(VocabFile, 0);
+  }
   if (!folderWritable || TryWrite(VocabFile, &header) != 0) {
     if (IsOpen(VocabFile)) Close(VocabFile);
     return false;
@@ -118,7 +123,7 @@ bool TryOpenVocabulary() {
 }
 
 void OpenVocabulary() {
-  if (!TryOpenVocabulary()) RefuseWriteProtected();
+  if (!TryOpenVocabulary(false)) RefuseWriteProtected();
 }
 
 int OpenVocabularyToRead() {

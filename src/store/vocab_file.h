@@ -35,8 +35,9 @@ constexpr int BuiltInEntryCount = 20;
 void OpenVocabulary();
 
 // The same without a screen: false where OpenVocabulary would refuse the
-// drive, with nothing opened.
-bool TryOpenVocabulary();
+// drive, with nothing opened. With `keepHeader` an existing header record
+// is written back as it is, so that the file's bytes stay the same.
+bool TryOpenVocabulary(bool keepHeader);
 
 // Opens an existing ZORVA.DAT for reading its entries, its header left as
 // it is; 0 or the DOS error. An import cut short is undone first.
