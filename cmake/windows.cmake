@@ -100,7 +100,8 @@ if(BUILD_TESTING)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/codecs.txt
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py > ${CMAKE_BINARY_DIR}/codecs.txt
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py)
-  # So are the character references, decoded by Python's html module.
+  # So are the character references, decoded by Python's html module; the
+  # tests find them beside the code page table.
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/html_cases.txt
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/html_cases.py > ${CMAKE_BINARY_DIR}/html_cases.txt
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/html_cases.py)
@@ -108,7 +109,7 @@ if(BUILD_TESTING)
   add_dependencies(zorva_win_tests zorva_codec_table)
   gtest_discover_tests(zorva_win_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     TEST_FILTER "-${ZORVA_LINUX_ONLY_FILTER}"
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "ZORVA_CODEC_TABLE=Z:${CMAKE_BINARY_DIR}/codecs.txt;ZORVA_HTML_CASES=Z:${CMAKE_BINARY_DIR}/html_cases.txt")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "ZORVA_CODEC_TABLE=Z:${CMAKE_BINARY_DIR}/codecs.txt")
 
   # The programs those tests start as children: a copy of this one stands in
   # for NOTEPAD.EXE and EXPLORER.EXE and records its calls.

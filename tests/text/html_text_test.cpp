@@ -22,11 +22,14 @@ struct Case {
 };
 
 // The cases of tests/text/html_cases.py, decoded by Python's html.unescape;
-// under wine, the file ZORVA_HTML_CASES names, made beforehand.
+// under wine, where no Python can be run, the file html_cases.txt made
+// beforehand beside the code page table that ZORVA_CODEC_TABLE names.
 std::vector<Case> FromPython(bool& ok) {
   std::string out;
   int status = 0;
-  if (const char* made = std::getenv("ZORVA_HTML_CASES")) {
+  if (const char* codecs = std::getenv("ZORVA_CODEC_TABLE")) {
+    std::string made(codecs);
+    made = made.substr(0, made.find_last_of("/\\") + 1) + "html_cases.txt";
     out = ReadFileBytes(made);
   } else {
     FILE* p = ::popen("/usr/bin/python3 " ZORVA_TESTS_DIR "/text/html_cases.py", "r");
