@@ -97,7 +97,11 @@ void EntryAppender::WriteBlock() {
     if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
     begun_ = true;
   }
+  const int32_t at = FilePos(VocabFile);
   WriteRecords(VocabFile, block_.data(), static_cast<int32_t>(block_.size()));
+  // The disk starts on the block while the next one is made, so that the
+  // flush at the end has less to wait for.
+  StartWriteback(VocabFile, at, static_cast<int32_t>(block_.size()));
   block_.clear();
 }
 
