@@ -240,6 +240,23 @@ class Directory(E2ETestCase):
         self.assertEqual(snapshot(self.dir), before)
 
 
+class CommandLine(Folder):
+    def test_wrong_uses_exit_2_before_anything_is_written(self):
+        cases = [
+            (["--import"], "--import needs at least one file"),
+            (["--import", "a.tsv", "--stats"], "--stats cannot be combined with --import, --export or --stats"),
+            (["--export", "--import", "a.tsv"], "--import cannot be combined with --import, --export or --stats"),
+            (["-C"], "-C needs a folder"),
+            (["--directory="], "-C needs a folder"),
+        ]
+        for args, why in cases:
+            with self.subTest(args=args):
+                r = self.zorva(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr.decode(), "zorva: %s\nTry 'zorva --help' for more information.\n" % why)
+                self.assertEqual(os.listdir(self.dir), [])
+
+
 class Lock(E2ETestCase):
     def test_each_use_beside_a_running_program(self):
         with open(self.path("ZORVA.DAT"), "wb") as f:
