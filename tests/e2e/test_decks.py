@@ -170,6 +170,23 @@ class RoundTrip(Folder):
         self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in kept))
 
 
+class ExportFile(Folder):
+    def test_the_file_is_replaced_and_the_vocabulary_never(self):
+        self.write("ZORVA.DAT", record(b"head", 0) + record(b"a > b", 3))
+        self.write("out.tsv", b"old text that is longer than the export will be" * 10)
+        os.symlink("out.tsv", self.path("link.tsv"))
+        r = self.zorva("--export", "link.tsv")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("out.tsv"), (HEADER + "a\tb\t3\n").encode())
+        self.assertTrue(os.path.islink(self.path("link.tsv")))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "link.tsv", "out.tsv"])
+        before = snapshot(self.dir)
+        r = self.zorva("--export", "ZORVA.DAT")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, b"zorva: ZORVA.DAT: not a file the export may replace\n")
+        self.assertEqual(snapshot(self.dir), before)
+
+
 class Stats(Folder):
     def test_counts_of_a_known_vocabulary(self):
         recs = [record(b"head", 0)] + [record(b"a > b", 0)] * 6 + [record(b"c > d", 2)] * 3 + \
