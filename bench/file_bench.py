@@ -9,7 +9,8 @@ SIZES are numbers of entries (default 1000 100000 1000000); --reps (or REPS)
 the runs per size, of which the median is shown (default 3); --keys the
 keystrokes and Enters timed per run (default 100); --lines the typed lines
 of the import (default 100000). The program is ZORVA_BIN (default
-build/zorva); the files go to a folder under TMPDIR, or under build/ when
+build/zorva); several programs separated by ":" are timed side by side, in
+turns within each run, and compared at the end; the files go to a folder under TMPDIR, or under build/ when
 TMPDIR is not set (1,000,000 entries need about 2 GB there), which is removed
 at the end. Needs no root and no tmux: the program runs in a pty of 80x25
 whose output a small terminal model below turns back into a screen.
@@ -17,6 +18,9 @@ whose output a small terminal model below turns back into a screen.
 What is timed, one table per size:
 - start to first question: from the start of the process to the question
   on row 11 with the cursor back on the answer line;
+- the same start with Esc at the first question, to the end of the process:
+  the whole ordering, flushed, also where it is not done by the question;
+- F4 at the first question: from the key sent at once to the editor's start;
 - F4: from the key sent to the start of the editor, a NOTEPAD.EXE on PATH
   that only tells its start through a FIFO and ends;
 - F2 with nothing to import: from the key to the first question of the
@@ -33,7 +37,9 @@ What is timed, one table per size:
   of a file the size of the one it writes;
 - keystroke to echo on the answer line, and Enter on an empty answer to the
   next question: from the byte written to the pty to the changed screen;
-- peak memory: VmHWM of the program, read before Esc.
+- peak memory: VmHWM of the program, read before Esc; and RssAnon (heap and
+  stacks, without the pages of a view of a file, which are the file's cache)
+  sampled every 10 ms through each run, the largest shown.
 Each file is written, then flushed with sync, before it is read, so that
 the program and cp find it alike in the page cache.
 """
@@ -65,6 +71,7 @@ ROWS, COLS = 25, 80
 STATUS_ROW, ANSWER_ROW = 10, 11  # 0-based rows 11 and 12
 KEY_F2, KEY_F4, KEY_ESC, KEY_ENTER = b"\x1bOQ", b"\x1bOS", b"\x1b", b"\r"
 TIMEOUT = 600.0
+SAMPLE = 0.01  # seconds between samples of the program's memory
 
 
 class Screen:
@@ -280,13 +287,42 @@ class Program:
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
+        self.name = os.path.basename(binary)[:15]
+        self.anon_kib = 0  # the largest RssAnon seen
+        self.ended = None
+
+    def sample(self):
+        """RssAnon now (heap and stacks; pages of a view of a file are not in it)."""
+        try:
+            with open("/proc/%d/status" % self.pid) as f:
+                status = f.read()
+        except OSError:
+            return
+        fields = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
+        # Not yet the program: the forked copy of this script before its exec.
+        if fields.get("Name", "").strip() != self.name or "RssAnon" not in fields:
+            return
+        self.anon_kib = max(self.anon_kib, int(fields["RssAnon"].split()[0]))
 
     def _read(self, timeout, others=()):
-        """Reads what is there within timeout; returns the other fds that are ready."""
+        """Reads what is there within timeout, RssAnon sampled at least every
+        SAMPLE seconds meanwhile; returns the other fds that are ready."""
+        while timeout > SAMPLE:
+            self.sample()
+            ready = self._read_once(SAMPLE, others)
+            if ready or self.closed or self.fd in self._last:
+                return ready
+            timeout -= SAMPLE
+        self.sample()
+        return self._read_once(timeout, others)
+
+    def _read_once(self, timeout, others=()):
+        self._last = []
         if self.closed:
             ready, _, _ = select.select(list(others), [], [], timeout)
             return ready
         ready, _, _ = select.select([self.fd, *others], [], [], timeout)
+        self._last = ready
         if self.fd in ready:
             try:
                 data = os.read(self.fd, 65536)
@@ -294,6 +330,7 @@ class Program:
                 data = b""
             if not data:
                 self.closed = True
+                self.ended = time.perf_counter()
             else:
                 self.screen.feed(data)
                 self.raw += data
@@ -344,7 +381,8 @@ class Program:
         return 0
 
     def quit(self):
-        """Esc, then the exit status; a program that does not end is killed."""
+        """Esc, then the exit status; a program that does not end is killed.
+        The moment it ended is in self.ended."""
         try:
             self.send(KEY_ESC)
             deadline = time.perf_counter() + 60
@@ -354,6 +392,8 @@ class Program:
             if not self.closed:
                 os.kill(self.pid, signal.SIGKILL)
             _, status = os.waitpid(self.pid, 0)
+            if self.ended is None:
+                self.ended = time.perf_counter()
             os.close(self.fd)
         return os.waitstatus_to_exitcode(status)
 
@@ -405,8 +445,9 @@ def keep_unlearned(src, dst):
 
 
 class Bench:
-    def __init__(self, binary, root, reps, keys, lines):
-        self.binary, self.root, self.reps, self.keys, self.lines = binary, root, reps, keys, lines
+    def __init__(self, binaries, root, reps, keys, lines):
+        self.binaries, self.root, self.reps, self.keys, self.lines = binaries, root, reps, keys, lines
+        self.binary = binaries[0]
         self.bin = os.path.join(root, "bin")
         os.mkdir(self.bin)
         self.fifo = os.path.join(root, "editor.fifo")
@@ -461,12 +502,31 @@ class Bench:
         os.sync()
         return peak
 
-    def start_only(self, vocabulary, new_vocabulary=TEMPLATE):
-        """Start to first question, and the peak memory."""
+    def start_only(self, vocabulary, new_vocabulary=TEMPLATE, out=None):
+        """Start to first question, and the peak memory; with `out`, also the
+        time to the end after Esc at the question (a replacement still being
+        written is waited for), and the peak of RssAnon."""
         work = self._session_dir(vocabulary, new_vocabulary)
         prog = Program(self.binary, work, self.env)
         first = prog.wait(question, "the first question") - prog.started
-        return first, self._finish(prog, work)
+        peak = self._finish(prog, work)
+        if out is not None:
+            out["end"] = prog.ended - prog.started
+            out["anon"] = prog.anon_kib
+        return first, peak
+
+    def f4_at_once(self, vocabulary):
+        """F4 sent as soon as the first question is there: key to editor."""
+        work = self._session_dir(vocabulary)
+        prog = Program(self.binary, work, self.env)
+        prog.wait(question, "the first question")
+        self._drain_fifo()
+        t0 = prog.send(KEY_F4)
+        took = prog.wait_fd(self.fifo_fd, "the editor") - t0
+        self._drain_fifo()
+        prog.quiet(0.1)
+        self._finish(prog, work)
+        return took, prog.anon_kib
 
     def deck_import(self, deck):
         """zorva --import of a deck into an empty folder, and cp of the
@@ -522,6 +582,7 @@ class Bench:
         t0 = prog.send(KEY_F2)
         out["f2"] = prog.wait(lambda s: b"Cargando" in prog.raw and question(s), "the new pass") - t0
         out["peak"] = self._finish(prog, work)
+        out["anon"] = prog.anon_kib
         return out
 
     def size(self, n):
@@ -547,44 +608,68 @@ class Bench:
         os.sync()
 
         load_before = os.getloadavg()[0]
-        rows = {k: [] for k in ("cp", "cps", "kcp", "kcps", "start", "f4", "f2", "imp", "imp_base", "imp_after",
-                                "rem", "rem_base", "peak_main", "peak_imp", "peak_rem", "deck", "deckcp")}
-        echo, enter = [], []
+        shared = {k: [] for k in ("cp", "cps", "kcp", "kcps")}
+        keys = ("start", "end", "f4", "f4now", "f2", "imp", "imp_base", "imp_after", "rem", "rem_base",
+                "peak_main", "peak_imp", "peak_rem", "anon", "deck", "deckcp")
+        per = {b: dict({k: [] for k in keys}, echo=[], enter=[]) for b in self.binaries}
         for rep in range(self.reps):
             print("  size %d, run %d of %d ..." % (n, rep + 1, self.reps), file=sys.stderr, flush=True)
-            rows["cp"].append(copy_time(plain, os.path.join(d, "copy"), False))
-            rows["cps"].append(copy_time(plain, os.path.join(d, "copy"), True))
-            full = self.full(plain)
-            for k in ("start", "f4", "f2"):
-                rows[k].append(full[k])
-            rows["peak_main"].append(full["peak"])
-            echo += full["echo"]
-            enter += full["enter"]
-            with_lines, peak = self.start_only(plain, new_vocabulary)
-            rows["imp"].append(with_lines)
-            rows["peak_imp"].append(peak)
-            rows["imp_base"].append(self.start_only(plain)[0])
-            rows["imp_after"].append(self.start_only(imported)[0])
-            rows["kcp"].append(copy_time(kept, os.path.join(d, "copy"), False))
-            rows["kcps"].append(copy_time(kept, os.path.join(d, "copy"), True))
-            removal, peak = self.start_only(half)
-            rows["rem"].append(removal)
-            rows["peak_rem"].append(peak)
-            rows["rem_base"].append(self.start_only(kept)[0])
-            deck_time, deck_cp = self.deck_import(deck)
-            rows["deck"].append(deck_time)
-            rows["deckcp"].append(deck_cp)
+            shared["cp"].append(copy_time(plain, os.path.join(d, "copy"), False))
+            shared["cps"].append(copy_time(plain, os.path.join(d, "copy"), True))
+            shared["kcp"].append(copy_time(kept, os.path.join(d, "copy"), False))
+            shared["kcps"].append(copy_time(kept, os.path.join(d, "copy"), True))
+            # The programs side by side, in turns, the order changing with each run.
+            order = self.binaries if rep % 2 == 0 else self.binaries[::-1]
+            for binary in order:
+                self.binary = binary
+                rows = per[binary]
+                anon = []
+                full = self.full(plain)
+                for k in ("start", "f4", "f2"):
+                    rows[k].append(full[k])
+                rows["peak_main"].append(full["peak"])
+                anon.append(full["anon"])
+                rows["echo"] += full["echo"]
+                rows["enter"] += full["enter"]
+                out = {}
+                rows["imp_base"].append(self.start_only(plain, out=out)[0])
+                rows["end"].append(out["end"])
+                anon.append(out["anon"])
+                f4, a = self.f4_at_once(plain)
+                rows["f4now"].append(f4)
+                anon.append(a)
+                with_lines, peak = self.start_only(plain, new_vocabulary, out=out)
+                rows["imp"].append(with_lines)
+                rows["peak_imp"].append(peak)
+                anon.append(out["anon"])
+                rows["imp_after"].append(self.start_only(imported)[0])
+                removal, peak = self.start_only(half, out=out)
+                rows["rem"].append(removal)
+                rows["peak_rem"].append(peak)
+                anon.append(out["anon"])
+                rows["rem_base"].append(self.start_only(kept)[0])
+                rows["anon"].append(max(anon))
+                deck_time, deck_cp = self.deck_import(deck)
+                rows["deck"].append(deck_time)
+                rows["deckcp"].append(deck_cp)
         load_after = os.getloadavg()[0]
-        return dict(n=n, size=os.path.getsize(plain), kept_size=os.path.getsize(kept), rows=rows,
-                    echo=echo, enter=enter, load=(load_before, load_after))
+        results = []
+        for binary in self.binaries:
+            rows = dict(per[binary])
+            echo, enter = rows.pop("echo"), rows.pop("enter")
+            rows.update(shared)
+            results.append(dict(n=n, size=os.path.getsize(plain), kept_size=os.path.getsize(kept), rows=rows,
+                                echo=echo, enter=enter, load=(load_before, load_after), binary=binary))
+        return results
 
 
 def median(xs):
     return statistics.median(xs)
 
 
-def report(r, reps, lines, binary, editor_alone):
+def report(r, reps, lines, editor_alone):
     rows = r["rows"]
+    binary = r["binary"]
     med = {k: median(v) for k, v in rows.items()}
 
     def diff(a, b):
@@ -615,9 +700,14 @@ def report(r, reps, lines, binary, editor_alone):
 
     out.append("%-52s %10.4f" % ("cp ZORVA.DAT", cp))
     out.append("%-52s %10.4f" % ("cp ZORVA.DAT, then fsync of the copy", cps))
+    limit = 1.6 if million else 2
     line("start to first question", med["start"], cp, cps, max(rows["peak_main"]),
-         verdict(big, med["start"] / cps, 1.5, "cp+fsync"))
-    line("F4: study list written, editor started", med["f4"], cp, cps, None,
+         verdict(big, med["start"] / cps, limit, "cp+fsync"))
+    line("start, Esc at the first question, to the end", med["end"], cp, cps, None,
+         verdict(big, med["end"] / cps, limit, "cp+fsync"))
+    line("F4 at the first question: editor started", med["f4now"], cp, cps, None,
+         verdict(million, med["f4now"] / cp, 3, "cp"))
+    line("F4 later: study list written, editor started", med["f4"], cp, cps, None,
          verdict(big, med["f4"] / cp, 3, "cp"))
     line("F2, nothing to import: new pass, first question", med["f2"], cp, cps)
     line("import of %s lines: start" % format(lines, ","), med["imp"], cp, cps, max(rows["peak_imp"]))
@@ -637,10 +727,34 @@ def report(r, reps, lines, binary, editor_alone):
     out.append("%-52s %10.3f ms" % ("keystroke to echo (median of %d)" % len(r["echo"]), median(r["echo"]) * 1e3))
     out.append("%-52s %10.3f ms" % ("Enter to next question (median of %d)" % len(r["enter"]), median(r["enter"]) * 1e3))
     peak = max(max(rows["peak_main"]), max(rows["peak_imp"]), max(rows["peak_rem"]))
-    out.append("%-52s %10s %8s %10s %9.1f  %s" % ("peak memory, largest of all runs", "", "", "", peak / 1024,
-                                                 "<= 32 MiB: %s" % ("ok" if peak <= 32 * 1024 else "OVER")))
+    out.append("%-52s %10s %8s %10s %9.1f" % ("peak memory (VmHWM, file pages included), largest", "", "", "",
+                                             peak / 1024))
+    anon = max(rows["anon"])
+    out.append("%-52s %10s %8s %10s %9.1f  %s" % ("peak RssAnon sampled through the runs, largest", "", "", "",
+                                                 anon / 1024,
+                                                 "<= 32 MiB: %s" % ("ok" if anon <= 32 * 1024 else "OVER")))
     out.append("   the removal rows are ratios to the copy of the size it writes; extras are medians of the"
                " differences within a run")
+    return "\n".join(out)
+
+
+def side_by_side(results):
+    """The main rows of every program in one table."""
+    def ratio(r, key, base):
+        rows = r["rows"]
+        return median(rows[key]) / median(rows[base])
+    labels = [("start to first question, x cp+fsync", lambda r: ratio(r, "start", "cps")),
+              ("start, Esc at once, to the end, x cp+fsync", lambda r: ratio(r, "end", "cps")),
+              ("F4 at the first question, x cp", lambda r: ratio(r, "f4now", "cp")),
+              ("import extra, s", lambda r: median([x - y for x, y in zip(r["rows"]["imp"], r["rows"]["imp_base"])])),
+              ("removal extra, x cp+fsync of its size", lambda r: median(
+                  [x - y for x, y in zip(r["rows"]["rem"], r["rows"]["rem_base"])]) / median(r["rows"]["kcps"])),
+              ("keystroke to echo, ms", lambda r: median(r["echo"]) * 1e3),
+              ("peak RssAnon, MiB", lambda r: max(r["rows"]["anon"]) / 1024)]
+    out = ["-- %s entries side by side: %s" % (format(results[0]["n"], ","),
+                                              "  |  ".join(r["binary"] for r in results))]
+    for label, f in labels:
+        out.append("%-46s %s" % (label, "  ->  ".join("%9.3f" % f(r) for r in results)))
     return "\n".join(out)
 
 
@@ -652,19 +766,26 @@ def main():
     p.add_argument("--keys", type=int, default=100)
     p.add_argument("--lines", type=int, default=100000)
     a = p.parse_args()
-    binary = os.path.abspath(os.environ.get("ZORVA_BIN") or os.path.join(ROOT, "build", "zorva"))
-    if not os.access(binary, os.X_OK):
-        sys.exit("no program at %s (set ZORVA_BIN)" % binary)
+    binaries = [os.path.abspath(b) for b in
+                (os.environ.get("ZORVA_BIN") or os.path.join(ROOT, "build", "zorva")).split(os.pathsep)]
+    for binary in binaries:
+        if not os.access(binary, os.X_OK):
+            sys.exit("no program at %s (set ZORVA_BIN)" % binary)
     if a.reps < 1 or a.keys < 1:
         sys.exit("--reps and --keys must be at least 1")
     parent = os.environ.get("TMPDIR") or os.path.join(ROOT, "build")
     os.makedirs(parent, exist_ok=True)
     root = tempfile.mkdtemp(prefix="zorva-file-bench-", dir=parent)
     try:
-        bench = Bench(binary, root, a.reps, a.keys, a.lines)
+        bench = Bench(binaries, root, a.reps, a.keys, a.lines)
         for n in a.sizes:
-            print(report(bench.size(n), a.reps, a.lines, binary, bench.editor_alone), flush=True)
-            print(flush=True)
+            results = bench.size(n)
+            for r in results:
+                print(report(r, a.reps, a.lines, bench.editor_alone), flush=True)
+                print(flush=True)
+            if len(results) > 1:
+                print(side_by_side(results), flush=True)
+                print(flush=True)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

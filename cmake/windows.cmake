@@ -24,11 +24,15 @@ target_include_directories(zorva_win_codes PUBLIC src)
 add_library(zorva_win_console OBJECT src/platform/win/console.cpp src/platform/win/clock.cpp)
 target_include_directories(zorva_win_console PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
-# Files, child programs, the console's control events, the process.
+# Files, child programs, the console's control events, the process, and
+# canonical composition (NormalizeString, in normaliz).
 add_library(zorva_win_base OBJECT
   src/platform/win/files.cpp src/platform/win/programs.cpp src/platform/win/signals.cpp
   src/platform/win/process.cpp src/platform/win/wide.cpp)
 target_include_directories(zorva_win_base PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
+add_library(zorva_win_unicode OBJECT src/platform/win/unicode.cpp)
+target_include_directories(zorva_win_unicode PUBLIC src)
+target_link_libraries(zorva_win_unicode PUBLIC normaliz)
 # The Win32 calls under the file layer; tests link their own, which can fail
 # the Nth call or end the process there.
 add_library(zorva_win_os OBJECT src/platform/win/os/os_calls.cpp)
@@ -36,7 +40,8 @@ target_include_directories(zorva_win_os PUBLIC src)
 
 # The program, linked statically (the toolchain's -static): it runs alone.
 add_executable(zorva src/frame/entry.cpp)
-target_link_libraries(zorva PRIVATE zorva_logic zorva_win_base zorva_win_os zorva_win_console zorva_win_codes)
+target_link_libraries(zorva PRIVATE zorva_logic zorva_win_base zorva_win_unicode zorva_win_os zorva_win_console
+  zorva_win_codes)
 
 set(ZORVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
@@ -54,7 +59,7 @@ if(BUILD_TESTING)
   # systems, through the scripted console and the Windows files and
   # child-program back ends, and those of the Windows back ends (tests/win/).
   file(GLOB_RECURSE ZORVA_WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win)/")
+  list(FILTER ZORVA_WIN_TEST_SOURCES EXCLUDE REGEX "/tests/(e2e|win|fuzz)/")
   # Linux only, whole files:
   list(REMOVE_ITEM ZORVA_WIN_TEST_SOURCES
     # the POSIX system calls, made to fail or to stop the process (fork)
@@ -62,7 +67,9 @@ if(BUILD_TESTING)
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/files_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/injected_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/crash_safety_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/sort_behind_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/import_recovery_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/drill/learned_step_stops_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/child_posix.cpp
     # read-only mounts
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/vocab_file_mount_test.cpp
     # shell scripts as children, POSIX signals, stand-in editors, locales and
@@ -93,7 +100,7 @@ if(BUILD_TESTING)
     src/platform/scripted/scripted.cpp)
   target_include_directories(zorva_win_tests PRIVATE tests)
   target_compile_definitions(zorva_win_tests PRIVATE ZORVA_TESTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
-  target_link_libraries(zorva_win_tests PRIVATE zorva_logic zorva_win_base zorva_win_codes gtest)
+  target_link_libraries(zorva_win_tests PRIVATE zorva_logic zorva_win_base zorva_win_unicode zorva_win_codes gtest)
   # The code page tests check against Python's codecs, which a program under
   # wine cannot run: their table is made here, and found on wine's drive Z:,
   # the root of this system.
@@ -129,8 +136,9 @@ if(BUILD_TESTING)
 
   # The console back end in a real console: wine's, drawn in tmux.
   add_executable(console_harness tests/e2e/win/console_harness.cpp src/platform/win/signals.cpp)
-  target_link_libraries(console_harness PRIVATE zorva_win_console zorva_win_codes zorva_logic_parts)
+  target_link_libraries(console_harness PRIVATE zorva_win_console zorva_win_codes zorva_logic_parts zorva_win_unicode)
   add_executable(console_inject tests/e2e/win/console_inject.cpp)
+  target_link_libraries(console_inject PRIVATE shell32)
   set(ZORVA_WINE_E2E_ENV
     "ZORVA_WIN_HARNESS=$<TARGET_FILE:console_harness>;ZORVA_WIN_INJECT=$<TARGET_FILE:console_inject>;ZORVA_WINE_RUN=${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.sh;ZORVA_WINEPREFIX=${ZORVA_WINEPREFIX};ZORVA_WIN_BIN=$<TARGET_FILE:zorva>;ZORVA_WIN_FAKE=$<TARGET_FILE:fake_program>")
   file(GLOB ZORVA_WINE_E2E_TESTS CONFIGURE_DEPENDS tests/e2e/win/test_*.py)

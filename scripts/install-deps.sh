@@ -4,8 +4,9 @@
 set -euo pipefail
 # Build and test tools; ncurses-base holds the terminal entries the tests
 # use, procps their pgrep, dpkg-dev makes the .deb's library dependencies,
-# groff-base lints the man page, binutils reads the binary's libraries.
-packages=(g++ cmake make pkg-config libncurses-dev ncurses-base libgtest-dev libgmock-dev googletest tmux procps
+# groff-base lints the man page, binutils reads the binary's libraries;
+# libutf8proc-dev composes accents typed or saved apart from their letters.
+packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev ncurses-base libgtest-dev libgmock-dev googletest tmux procps
   python3 dpkg-dev groff-base binutils gzip)
 # The Windows console build: the cross compiler (posix threads) and 64-bit
 # wine to run its tests, without wine's desktop extras.

@@ -5,7 +5,7 @@
 #include "console/settings.h"
 #include "drill/grade.h"
 #include "external/launch.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/crt.h"
 #include "store/import.h"
 #include "store/purge.h"

@@ -1,7 +1,7 @@
 #include "drill/grade.h"
 
 #include "console/screen.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "platform/mouse.h"
 #include "text/learned_copy.h"
 #include "text/normalize.h"
@@ -44,20 +44,21 @@ bool MatchAnswer(ShortText ExpectedList, ShortText Typed) {
 void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts) {
   PointerHidden hidden;
 
-  // The expected side starts two characters after the first ">" (the blank is skipped).
-  // The side after ">" is at most 253 characters, so the closing ";" always fits.
-  // A line without ">" has no expected side and so no item to match.
-  ShortText expectedList;
+  // The expected side starts two characters after the first ">" (the blank is
+  // skipped). A line without ">" counts it at position 0, so its expected side
+  // is the line from its second character. Either way at most 254 characters
+  // remain, so the closing ";" always fits.
   size_t arrow = QuestionLine.Find(">");
-  if (arrow != std::string_view::npos) {
-    expectedList = UpperCase850(QuestionLine.Sub(arrow + 2));
-    expectedList.PushBack(';');
-  }
+  size_t p = arrow == std::string_view::npos ? 0 : arrow + 1;  // 1-based
+  ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
+  expectedList.PushBack(';');
 
+  bool learned = false;
   if (MatchAnswer(expectedList, UpperCase850(Answer))) {
     ++Record.Hits;
     // The copy belongs to the step onto the learned count and to nothing else.
-    if (Record.Hits == LearnedHits) AppendLearnedEntry(Record.Line);
+    learned = Record.Hits == LearnedHits;
+    if (learned) AppendLearnedEntry(Record.Line);
     Attempts = 0;
   } else if (!Answer.Empty()) {
     ++Attempts;
@@ -77,5 +78,8 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
     WriteLineAt(1, FeedbackBottom - FeedbackTop + 1, QuestionLine, color);
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);
+    // The learned step is on the disk before it ends: a power cut after it
+    // must not bring back the 13 of an entry already copied.
+    if (learned) Flush(VocabFile);
   }
 }

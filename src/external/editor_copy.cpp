@@ -1,7 +1,7 @@
 #include "external/editor_copy.h"
 
 #include "external/utf8_bridge.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/programs.h"
 
@@ -14,7 +14,10 @@ std::string CopyNameOf(std::string_view file) { return std::string(file) + file_
 // back as false instead of ending the program.
 bool WriteBack(const std::string& file, const std::string& bytes, bool quiet) {
   try {
-    Replacement f(file, file_names::TemporaryFor(file));
+    const char* temp = file_names::TemporaryFor(file);
+    // Only the program's text files have editor copies.
+    if (temp == nullptr) RunError(dos_error::AccessDenied, "rewrite " + file);
+    Replacement f(file, temp);
     f.Write(bytes);
     f.Commit();
   } catch (const RuntimeError&) {
@@ -39,7 +42,9 @@ void TakeBack(std::string_view name, bool quiet) {
     if (fileAt >= 0 && savedAt < fileAt) return;
     if (!WriteBack(file, back, quiet)) return;
   }
-  RemoveFile(copyName);
+  // A copy that stays holds what the file now holds too: the next look at
+  // it finds nothing new and tries the removal again.
+  static_cast<void>(RemoveFile(copyName));
 }
 
 }  // namespace
@@ -71,7 +76,8 @@ void FinishEditorCopy(const EditorCopy& copy) {
   std::string back = Utf8ToWindows1252(saved);
   // Until the text is safely back, the copy holds the learner's work.
   if (back != copy.Original && !WriteBack(copy.File, back, true)) return;
-  RemoveFile(copy.Name);
+  // A copy that stays is taken back once more at the next import, to the same text.
+  static_cast<void>(RemoveFile(copy.Name));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/cp850.h"
+#include "platform/unicode.h"
 #include "text/codepage.h"
 
 std::string Windows1252ToUtf8(std::string_view bytes) {
@@ -18,16 +19,18 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToWindows1252(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
   size_t pos = 0;
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
-  while (pos < utf8.size()) {
-    if (utf8[pos] == '\r' && pos + 1 < utf8.size() && utf8[pos + 1] == '\n') {
-      ++pos;
-      continue;
-    }
-    char32_t ch = NextUtf8(utf8, pos);
+  std::u32string chars;
+  chars.reserve(utf8.size() - pos);
+  while (pos < utf8.size()) chars.push_back(NextUtf8(utf8, pos));
+  // An accent saved apart from its letter is one character with it.
+  chars = unicode::Compose(chars);
+  std::string out;
+  out.reserve(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const char32_t ch = chars[i];
+    if (ch == '\r' && i + 1 < chars.size() && chars[i + 1] == '\n') continue;
     if (ch == '\n') {
       out += "\r\n";
       continue;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "store/exchange.h"
@@ -35,7 +35,11 @@ int Import(const CommandLineUse& use) {
     Close(VocabFile);
     // A vocabulary made for decks that were refused goes again. Kill before
     // that: the vocabulary a first start makes, nothing of the decks.
-    if (fresh) RemoveFile(file_names::Vocabulary, true);
+    if (fresh) {
+      if (int err = RemoveFile(file_names::Vocabulary, true); err != 0)
+        error += std::string("; the ") + file_names::Vocabulary + " made for it stays (error " + std::to_string(err) +
+                 ")";
+    }
     return Fail(error);
   }
   Close(VocabFile);

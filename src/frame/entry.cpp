@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "frame/batch.h"
-#include "frame/file_names.h"
 #include "frame/main.h"
 #include "frame/version.h"
 #include "platform/crt.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -174,11 +174,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // A new order of the vocabulary still being written is finished, or
-  // discarded whole, before the process ends.
-  struct SettleAtTheEnd {
-    ~SettleAtTheEnd() { SettleAll(); }
-  } settle;
   // Whatever ends the program, the terminal session has been ended by the
   // time a handler runs, so that a report reaches a restored terminal.
   try {
@@ -193,7 +188,6 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     return e.Code;
   } catch (const signals::Interrupted& e) {
-    SettleAll();
     signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Runtime error 203 at heap.\n");

@@ -33,6 +33,15 @@ int Identify(const FileHandle& h, FileIdentity& identity);
 int Flush(const FileHandle& h);
 int Cut(const FileHandle& h, int64_t bytes);
 
+// Opens an existing regular file for appending: each write goes to the end
+// of the file as the system sees it at that moment.
+int OpenAppend(const std::string& path, FileHandle& out);
+// Appends all of `size` bytes (see OpenAppend).
+int Append(const FileHandle& h, const void* data, size_t size);
+// Waits for an exclusive lock on the whole open file, held until it is
+// closed. A file system without locks is no error.
+int LockExclusive(const FileHandle& h);
+
 // A new file, made exclusively after a stale one of that name is removed
 // (a link itself, never its target); never followed through a link.
 int CreateNew(const std::string& path, Access access, FileHandle& out);
@@ -43,10 +52,6 @@ int MoveName(const std::string& from, const std::string& to);
 // Makes the latest changes of the folder holding `path` (a rename, a new or
 // removed name) durable; a file system that cannot flush a folder need not.
 int SyncFolderOf(const std::string& path);
-
-// True where a file may be renamed over while it is open (it is, for reading,
-// while a new order of it is written behind the program).
-bool CanReplaceOpenFile();
 
 // The directory part of a path, with its separator; empty for the current one.
 std::string DirOf(const std::string& path);

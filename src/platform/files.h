@@ -1,9 +1,15 @@
-// Record files and text files with DOS error numbers, the one way a whole
-// file is replaced, and the one way a failure ends the program.
+// Record files and text files with DOS error numbers, and the one way a
+// whole file is replaced.
 //
-// Every operation here is checked. A failure throws RuntimeError; the entry
-// point catches it, restores the terminal, prints "Runtime error N at PLACE."
-// and exits with N.
+// Every operation here is checked. A failure throws RuntimeError (errors.h);
+// the entry point catches it, restores the terminal, prints "Runtime error N
+// at PLACE." and exits with N.
+//
+// A name that is a symbolic link leads where the link points, but only a
+// link that belongs to the user the program runs as or to the owner of the
+// folder holding it is followed (and so each link on the way); any other is
+// taken for what it is, no regular file (error 5). The Windows back end
+// checks no owner and follows every link.
 //
 // What a stop can leave behind is said per operation. "Kill" is a process
 // that ends at any instruction (SIGKILL, a crash); "power cut" also loses
@@ -14,39 +20,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// DOS error numbers.
-namespace dos_error {
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-constexpr int InvalidHandle = 6;
-constexpr int ShortRead = 100;
-constexpr int WriteFailed = 101;
-constexpr int FileNotOpen = 103;
-constexpr int WriteProtected = 150;
-constexpr int DriveNotReady = 152;
-constexpr int HardwareFailure = 162;
-}  // namespace dos_error
-
-struct RuntimeError {
-  int Code;
-  std::string Place;
-};
-
-// An orderly end with an exit code (after Esc or the write-protection
-// refusal); unwinds to the entry point like a run-time error.
-struct ProgramExit {
-  int Code;
-};
-
-[[noreturn]] void RunError(int code, std::string_view place);
-[[noreturn]] void Halt(int code);
+#include "platform/errors.h"
 
 // An open file of the operating system; closed when the value goes.
 class FileHandle {
@@ -87,16 +65,11 @@ struct FileIdentity {
 // whole record (a copy cut short, a torn append) are never read by a loop
 // that runs to the end, so they cannot jam the program.
 
-struct BehindWork;
-
 struct RecordFile {
   FileHandle Handle;
   std::string Name;
   size_t RecSize = 0;
   int32_t Pos = 0;
-  // A new order of the file being written on another thread (see
-  // ReorderBehind); none almost always.
-  std::shared_ptr<BehindWork> Behind;
 };
 
 void Assign(RecordFile& f, std::string_view name, size_t recSize);
@@ -114,12 +87,14 @@ void Write(RecordFile& f, const void* record);
 // Write that reports its outcome instead of ending the program.
 int TryWrite(RecordFile& f, const void* record);
 void WriteRecords(RecordFile& f, const void* records, int32_t count);
-// The same at a given record, leaving the position as it is, so that
-// several threads may read and write one file at once.
+// The same at a given record, leaving the position as it is.
 int32_t ReadRecordsAt(RecordFile& f, int32_t at, void* records, int32_t count);
 void WriteRecordsAt(RecordFile& f, int32_t at, const void* records, int32_t count);
 int32_t FileSize(RecordFile& f);  // whole records
 int64_t FileBytes(RecordFile& f);  // a fragment at the end included
+// Up to `size` bytes from byte `offset` on, a fragment at the end included;
+// returns how many there were. The position is left as it is.
+int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size);
 int32_t FilePos(RecordFile& f);
 bool Eof(RecordFile& f);  // position at or past the last whole record
 // Cuts the file to `bytes`; kill or power cut: cut or not.
@@ -129,26 +104,6 @@ void Flush(RecordFile& f);
 FileIdentity IdentityOf(RecordFile& f);
 void Close(RecordFile& f);
 bool IsOpen(const RecordFile& f);
-// Lets `write` replace the whole of `f` with the file in a new order on
-// another thread, while the program goes on: `write` gets the file to read
-// (at given places only) and returns once the replacement has taken the
-// file's name. Until then a read of record first + p of `f` gives the record
-// the new file will hold there, old record first + order[p]; every other
-// operation on `f` first waits for `write` to end, then finds `f` open on
-// the new file, its position kept, or throws what `write` threw. Where the
-// system cannot replace a file that is open, `write` runs here and now.
-void ReorderBehind(RecordFile& f, int32_t first, std::vector<int32_t> order,
-                   std::function<void(RecordFile&)> write);
-// Waits for such a replacement of `f`, if there is one (see above).
-void Settle(RecordFile& f);
-// Waits for every such replacement, as the program ends; what they threw
-// is dropped.
-void SettleAll() noexcept;
-
-// Closes a file on another thread. The last close of a file that has been
-// replaced frees its blocks on the disk, which takes long for a big one and
-// need not hold up the program.
-void CloseInBackground(FileHandle handle);
 // Reserves room on the disk for a file that is to reach `bytes` (on POSIX
 // also making it that long), so that it is written faster and a full disk
 // shows at once (101). A file system that cannot reserve is no error.
@@ -210,14 +165,23 @@ int TryOpenRead(TextFile& f, std::string_view name);
 bool AtEnd(TextFile& f);
 // The next line's bytes without its line end, at most `keep` of them.
 std::string ReadLine(TextFile& f, size_t keep = 255);
+// The next bytes as they are in the file, Ctrl-Z and line ends included;
+// empty at the end. Valid until the next read of `f`.
+std::string_view ReadChunk(TextFile& f);
 void Close(TextFile& f);
 
 // Appends one line and its CR LF to an existing regular file and flushes
-// it. The line goes in whole or not at all: a write that fails is cut back
-// to the old length before the run-time error. Kill: whole or not at all.
-// Power cut: also whole or not at all, unless the disk itself tears the
-// block it was writing.
+// it, holding an exclusive lock on the file meanwhile, so that programs
+// sharing the file (through links) append one after another; the line goes
+// at the end as the system sees it then, never over another's. The line
+// goes in whole or not at all: a write that fails is cut back to the old
+// length before the run-time error, where the file still ends with what
+// this write put there. Kill: whole or not at all. Power cut: also whole or
+// not at all, unless the disk itself tears the block it was writing.
 void AppendLine(std::string_view name, std::string_view bytes);
+// The last `max` bytes of a regular file (all of a smaller one); false when
+// it cannot be read.
+bool ReadFileTail(std::string_view name, size_t max, std::string& bytes);
 
 // --- Whole-file replacement ------------------------------------------------
 // The new contents go to a temporary file beside the file the name leads to
@@ -291,9 +255,15 @@ int64_t ModifiedTime(std::string_view name);
 // it is flushed, and its directory too, before this returns. 0 or the DOS
 // error (nothing is left behind then).
 int WriteNewFile(std::string_view name, std::string_view bytes, bool durable = false);
+// Moves whatever is at `name` (a file, a link itself, a directory) to
+// `asideName` in the same folder, replacing an earlier one there that is
+// no directory; nothing at `name` is fine. Where it cannot be moved, a file
+// or link is removed. Kill or power cut: the old name or the new one.
+void SetAside(std::string_view name, std::string_view asideName);
 // Removes a name (a link itself, never its target); a missing one is fine.
-// With `durable` the directory is flushed afterwards.
-void RemoveFile(std::string_view name, bool durable = false);
+// With `durable` the directory is flushed afterwards. 0 or the DOS error of
+// the removal or of the flush.
+[[nodiscard]] int RemoveFile(std::string_view name, bool durable = false);
 // Removes the temporary file `tempName` that a replacement of `target`
 // would use, wherever the target's links lead; nothing there is fine.
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);

@@ -2,11 +2,7 @@
 // positions, lines of text, appends, the buffer of a replacement, over the
 // few calls file_system.h asks of each back end.
 #include <algorithm>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -30,42 +26,16 @@ FileHandle::~FileHandle() { Close(); }
 
 // --- Record files ------------------------------------------------------------
 
-// A new order being written behind the program, and the old file it is
-// made from, open for that thread (it reads it at given places only, as the
-// program does meanwhile).
-struct BehindWork {
-  RecordFile Source;
-  int32_t First = 0;
-  std::vector<int32_t> Order;
-  std::thread Writer;
-  std::exception_ptr Failure;
-  ~BehindWork() {
-    if (Writer.joinable()) Writer.join();
-  }
-};
-
 namespace {
 
-std::mutex behindGuard;
-std::vector<std::weak_ptr<BehindWork>> everyBehind;
-
-// Every operation but a read, a seek and the size waits for a new order first.
-void RequireOpen(RecordFile& f, std::string_view what) {
-  Settle(f);
+void RequireOpen(const RecordFile& f, std::string_view what) {
   if (!f.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
 }
 
-// The file the reads go to: the old one while a new order is written.
-RecordFile& Readable(RecordFile& f, std::string_view what) {
-  RecordFile& r = f.Behind ? f.Behind->Source : f;
-  if (!r.Handle.IsOpen()) RunError(dos_error::FileNotOpen, PlaceOf(what, f.Name));
-  return r;
-}
-
 int64_t BytesOf(RecordFile& f, std::string_view what) {
-  RecordFile& r = Readable(f, what);
+  RequireOpen(f, what);
   int64_t bytes = 0;
-  if (int err = file_system::SizeOf(r.Handle, bytes); err != 0) RunError(err, PlaceOf(what, f.Name));
+  if (int err = file_system::SizeOf(f.Handle, bytes); err != 0) RunError(err, PlaceOf(what, f.Name));
   return bytes;
 }
 
@@ -75,94 +45,32 @@ int64_t OffsetOf(const RecordFile& f, int32_t record) {
 
 }  // namespace
 
-void ReorderBehind(RecordFile& f, int32_t first, std::vector<int32_t> order,
-                   std::function<void(RecordFile&)> write) {
-  RequireOpen(f, "write");
-  auto behind = std::make_shared<BehindWork>();
-  behind->Source.Handle = std::move(f.Handle);
-  behind->Source.Name = f.Name;
-  behind->Source.RecSize = f.RecSize;
-  behind->First = first;
-  behind->Order = std::move(order);
-  f.Behind = behind;
-  auto run = [behind, write = std::move(write)] {
-    try {
-      write(behind->Source);
-    } catch (...) {
-      behind->Failure = std::current_exception();
-    }
-  };
-  if (file_system::CanReplaceOpenFile()) {
-    try {
-      behind->Writer = std::thread(run);
-      std::lock_guard<std::mutex> hold(behindGuard);
-      everyBehind.push_back(behind);
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: the new order is written here.
-    }
-  }
-  run();
-  Settle(f);
-}
-
-void Settle(RecordFile& f) {
-  if (!f.Behind) return;
-  std::shared_ptr<BehindWork> behind = std::move(f.Behind);
-  if (behind->Writer.joinable()) behind->Writer.join();
-  const int32_t pos = f.Pos;
-  // Whatever the name leads to now, the new file or (after a failure) the
-  // old one, is the file from here on.
-  FileHandle old = std::move(behind->Source.Handle);
-  int err = file_system::OpenRegular(f.Name, file_system::Access::ReadWrite, f.Handle);
-  f.Pos = pos;
-  CloseInBackground(std::move(old));
-  if (behind->Failure) std::rethrow_exception(behind->Failure);
-  if (err != 0) RunError(err, PlaceOf("open", f.Name));
-}
-
-void SettleAll() noexcept {
-  std::vector<std::weak_ptr<BehindWork>> all;
-  {
-    std::lock_guard<std::mutex> hold(behindGuard);
-    all.swap(everyBehind);
-  }
-  for (auto& weak : all)
-    if (auto behind = weak.lock(); behind && behind->Writer.joinable()) behind->Writer.join();
-}
-
 void Assign(RecordFile& f, std::string_view name, size_t recSize) {
-  Settle(f);
   f.Handle.Close();
   f.Name = std::string(name);
   f.RecSize = recSize;
   f.Pos = 0;
 }
 
-bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen() || f.Behind != nullptr; }
+bool IsOpen(const RecordFile& f) { return f.Handle.IsOpen(); }
 
 // Opening changes nothing on the disk.
 int TryReset(RecordFile& f) {
-  Settle(f);
   f.Handle.Close();
   f.Pos = 0;
   return file_system::OpenRegular(f.Name, file_system::Access::ReadWrite, f.Handle);
 }
 
 void Seek(RecordFile& f, int32_t record) {
-  Readable(f, "seek");
+  RequireOpen(f, "seek");
   if (record < 0) RunError(dos_error::ShortRead, PlaceOf("seek", f.Name));
   f.Pos = record;
 }
 
 void Read(RecordFile& f, void* record) {
-  RecordFile& r = Readable(f, "read");
-  // While a new order is written, the record that will stand here.
-  int32_t at = f.Pos;
-  if (f.Behind && at >= f.Behind->First && at - int64_t{f.Behind->First} < static_cast<int64_t>(f.Behind->Order.size()))
-    at = f.Behind->First + f.Behind->Order[static_cast<size_t>(at - f.Behind->First)];
+  RequireOpen(f, "read");
   int err = 0;
-  int64_t got = file_system::ReadAt(r.Handle, record, f.RecSize, OffsetOf(f, at), err);
+  int64_t got = file_system::ReadAt(f.Handle, record, f.RecSize, OffsetOf(f, f.Pos), err);
   if (got < 0) RunError(err, PlaceOf("read", f.Name));
   if (static_cast<size_t>(got) < f.RecSize) RunError(dos_error::ShortRead, PlaceOf("read", f.Name));
   ++f.Pos;
@@ -184,7 +92,6 @@ int32_t ReadRecords(RecordFile& f, void* records, int32_t count) {
 }
 
 int TryWrite(RecordFile& f, const void* record) {
-  Settle(f);
   if (!f.Handle.IsOpen()) return dos_error::FileNotOpen;
   int err = file_system::WriteAt(f.Handle, record, f.RecSize, OffsetOf(f, f.Pos));
   if (err == 0) ++f.Pos;
@@ -215,8 +122,16 @@ int32_t FileSize(RecordFile& f) {
 
 int64_t FileBytes(RecordFile& f) { return BytesOf(f, "size"); }
 
+int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size) {
+  RequireOpen(f, "read");
+  int err = 0;
+  int64_t got = file_system::ReadAt(f.Handle, data, size, offset, err);
+  if (got < 0) RunError(err, PlaceOf("read", f.Name));
+  return got;
+}
+
 int32_t FilePos(RecordFile& f) {
-  Readable(f, "position");
+  RequireOpen(f, "position");
   return f.Pos;
 }
 
@@ -247,7 +162,6 @@ void Close(RecordFile& f) {
 
 void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
                     const std::function<void(const char*, int32_t, int32_t)>& use) {
-  Settle(f);
   constexpr int32_t InView = 16384, InBlock = 1024;  // 4 MB of the file in view, 257 KB read
   std::unique_ptr<char[]> block;
   for (int32_t done = 0; done < count;) {
@@ -353,6 +267,15 @@ std::string ReadLine(TextFile& f, size_t keep) {
   return line;
 }
 
+std::string_view ReadChunk(TextFile& f) {
+  RequireOpen(f, "read");
+  if (!Fill(f)) return {};
+  std::string_view rest(f.Buf);
+  rest.remove_prefix(f.BufPos);
+  f.BufPos = f.Buf.size();
+  return rest;
+}
+
 void Close(TextFile& f) {
   RequireOpen(f, "close");
   f.Buf.clear();
@@ -365,24 +288,51 @@ void Close(TextFile& f) {
 void AppendLine(std::string_view name, std::string_view bytes) {
   const std::string path(name);
   FileHandle h;
-  int err = file_system::OpenRegular(path, file_system::Access::Write, h);
+  int err = file_system::OpenAppend(path, h);
   if (err != 0) RunError(err, PlaceOf("append", name));
+  // Held until the close: another program sharing the file appends after us.
+  if (err = file_system::LockExclusive(h); err != 0) RunError(err, PlaceOf("append", name));
   int64_t old = 0;
   if (err = file_system::SizeOf(h, old); err != 0) RunError(err, PlaceOf("append", name));
   std::string line(bytes);
   line += "\r\n";
-  err = file_system::WriteAt(h, line.data(), line.size(), old);
+  err = file_system::Append(h, line.data(), line.size());
   if (err == 0) err = file_system::Flush(h);
   if (err != 0) {
     // Whatever part of the line got in comes out again, so that the next
-    // line does not follow a torn one.
-    file_system::Cut(h, old);
-    file_system::Flush(h);
+    // line does not follow a torn one; only while the file still ends with
+    // at most this line, so that nobody else's bytes go too. A cut-back that
+    // fails is the error reported, as the file may now end in a torn line.
+    int64_t now = 0;
+    int cut = file_system::SizeOf(h, now);
+    if (cut == 0 && now > old && now <= old + static_cast<int64_t>(line.size())) {
+      cut = file_system::Cut(h, old);
+      if (cut == 0) cut = file_system::Flush(h);
+    }
+    if (cut != 0) RunError(cut, PlaceOf("truncate", name));
     RunError(err, PlaceOf("write", name));
   }
   // The line is on the disk: a close that complains now changes nothing,
   // and reporting it would have the line appended a second time.
   h.Close();
+}
+
+bool ReadFileTail(std::string_view name, size_t max, std::string& bytes) {
+  bytes.clear();
+  FileHandle h;
+  if (file_system::OpenRegular(std::string(name), file_system::Access::Read, h) != 0) return false;
+  int64_t size = 0;
+  if (file_system::SizeOf(h, size) != 0) return false;
+  const int64_t from = size > static_cast<int64_t>(max) ? size - static_cast<int64_t>(max) : 0;
+  bytes.resize(static_cast<size_t>(size - from));
+  int err = 0;
+  const int64_t got = file_system::ReadAt(h, bytes.data(), bytes.size(), from, err);
+  if (got < 0) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(got));
+  return true;
 }
 
 // --- Whole-file replacement: the buffer ----------------------------------------
@@ -477,12 +427,28 @@ int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
   return err;
 }
 
-void RemoveFile(std::string_view name, bool durable) {
+// Kill: removed or not. Power cut: the same when durable; otherwise the
+// name may come back.
+int RemoveFile(std::string_view name, bool durable) {
   const std::string path(name);
-  if (file_system::Remove(path) == 0 && durable) file_system::SyncFolderOf(path);
+  const int err = file_system::Remove(path);
+  if (err == dos_error::FileNotFound) return 0;
+  if (err != 0) return err;
+  return durable ? file_system::SyncFolderOf(path) : 0;
+}
+
+void SetAside(std::string_view name, std::string_view asideName) {
+  const std::string path(name), aside = file_system::DirOf(path) + std::string(asideName);
+  int err = file_system::MoveName(path, aside);
+  if (err == 0 || err == dos_error::FileNotFound) return;
+  // An earlier one in the way (the rename cannot replace it everywhere).
+  file_system::Remove(aside);
+  if (file_system::MoveName(path, aside) != 0) file_system::Remove(path);
 }
 
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
+  // One that stays is removed by the replacement that next makes it, which
+  // reports what stops it.
   file_system::Remove(file_system::DirOf(file_system::ResolveLinks(target)) + std::string(tempName));
 }
 

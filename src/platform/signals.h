@@ -16,8 +16,18 @@ struct Interrupted {
 void Install();
 // The signal that asked the program to end, or 0.
 int Pending();
-// Throws Interrupted when a signal is pending.
+// Throws Interrupted when a signal is pending, unless it is postponed.
 void Check();
+// While one lives, Check throws nothing: a signal stays pending for the
+// first check after the last one has gone. For the little work that has to
+// be done before the program may end.
+class Postponed {
+ public:
+  Postponed();
+  ~Postponed();
+  Postponed(const Postponed&) = delete;
+  Postponed& operator=(const Postponed&) = delete;
+};
 // Ends the process by `signal` with its default action, as if the program
 // had never caught it.
 [[noreturn]] void EndBy(int signal);

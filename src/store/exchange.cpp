@@ -6,56 +6,44 @@
 
 #include "platform/cp850.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "store/import.h"
+#include "store/journal.h"
 #include "store/vocab_file.h"
 #include "text/deck.h"
 #include "text/new_vocab_text.h"
 #include "text/normalize.h"
 
-namespace {
-
-// Reads a deck whole, handing its entries to `take`; false with the message.
-bool ReadDeckFile(const std::string& file, const std::function<void(const DeckRecord&)>& take,
-                  std::string& error) {
-  std::string bytes;
-  if (!FileExists(file)) {
-    error = file + (IdentityOf(file).Exists ? ": not a regular file" : ": no such file");
-    return false;
-  }
-  if (!ReadWholeFile(file, bytes)) {
-    error = file + ": cannot be read";
-    return false;
-  }
-  DeckError why;
-  if (!ReadDeck(bytes, take, why)) {
-    error = DeckMessage(file, why);
-    return false;
-  }
-  return true;
-}
-
-void MakeEntry(const DeckRecord& r, VocabRecord& rec) {
-  EntryLineFromUtf8(r.Word, r.Translations, rec.Line);
-  rec.Hits = r.Hits.value_or(0);
-}
-
-}  // namespace
-
 bool CheckDecks(const std::vector<std::string>& files, std::string& error) {
+  VocabRecord spare;
   for (const std::string& file : files)
-    if (!ReadDeckFile(file, [](const DeckRecord&) {}, error)) return false;
+    if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return spare; }, error)) return false;
   return true;
 }
 
 // Kill or power cut at any moment: the entries of every deck, or none of
-// them (the journal undoes a part at the next start).
+// them (the journal, which names the decks, undoes a part at the next start).
 bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error) {
   counts.clear();
-  EntryAppender entries;
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    std::string name = process::AbsoluteName(file);
+    if (name.empty()) {
+      error = DeckMessage(file, {0, "its full name cannot be found"});
+      return false;
+    }
+    // The journal names each deck on a line of its own.
+    if (!JournalDeckName(name)) {
+      error = DeckMessage(file, {0, "a name with a line break (CR or LF) cannot be imported"});
+      return false;
+    }
+    names.push_back(std::move(name));
+  }
+  DeckAppender entries(names);
   try {
     for (const std::string& file : files) {
       const int32_t before = entries.Count();
-      if (!ReadDeckFile(file, [&](const DeckRecord& r) { MakeEntry(r, entries.Next()); }, error)) {
+      if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return entries.Next(); }, error)) {
         entries.RollBack();
         return false;
       }

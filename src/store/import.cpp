@@ -1,15 +1,20 @@
 #include "store/import.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "external/editor_copy.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
+#include "store/journal.h"
 #include "store/vocab_file.h"
+#include "text/deck.h"
 #include "text/new_vocab_text.h"
+#include "text/text_decoder.h"
 #include "text/normalize.h"
 
 namespace {
@@ -25,104 +30,131 @@ VocabRecord EntryFrom(const NewVocabLine& line) {
   return rec;
 }
 
-// How much of a line the look at the encoding reads: more than any line the
-// import keeps, far less than a file of one endless line.
-constexpr size_t ScannedLineBytes = 64 * 1024;
-
-// Whether ZVNUEVO.TXT is read as UTF-8 shows only once all of it has been
-// seen, so it is read once for that and once for its lines.
-bool ReadsAsUtf8(TextFile& in) {
-  NewVocabScan scan;
-  while (!AtEnd(in)) ScanNewVocabLine(scan, ReadLine(in, ScannedLineBytes));
-  return ReadAsUtf8(scan);
+// Appends `count` records where ZORVA.DAT stands; the disk starts on them
+// while the next block is made, so that the flush at the end has less to
+// wait for. Kill or power cut: any part of them, which the journal written
+// before undoes at the next start.
+void AppendBlock(const VocabRecord* records, int32_t count) {
+  const int32_t at = FilePos(VocabFile);
+  WriteRecords(VocabFile, records, count);
+  StartWriteback(VocabFile, at, count);
 }
 
-// What an import in progress has promised: ZORVA.DAT (that very file) held
-// `Length` bytes before it, and the import is complete once ZVNUEVO.TXT is
-// the template file made for it.
-struct Journal {
-  int64_t Length = 0;
-  FileIdentity Vocabulary;
-  FileIdentity Template;
+// The journal goes, and its folder is flushed: until then a start would
+// act on it again.
+void RemoveJournal() {
+  if (int err = RemoveFile(file_names::ImportJournal, true); err != 0)
+    RunError(err, std::string("erase ") + file_names::ImportJournal);
+}
+
+// The records an import makes of ZVNUEVO.TXT as it stands, in file order:
+// the import appends them, and a start after a stop compares them with the
+// end of ZORVA.DAT.
+class NewVocabRecords {
+ public:
+  // 0, or the error of opening the file (2 when there is none).
+  int Open() { return Rewind(); }
+  // Back to the first line.
+  int Rewind() {
+    decoder_ = TextDecoder(NewVocabLineBytes);
+    ended_ = false;
+    return TryOpenRead(in_, file_names::NewVocabulary);
+  }
+
+  // The next records, up to BlockRecords of them; an empty block at the end.
+  const std::vector<VocabRecord>& Next() {
+    block_.clear();
+    while (block_.size() < static_cast<size_t>(BlockRecords)) {
+      DecodedLine raw;
+      if (!decoder_.Next(raw)) {
+        if (ended_) break;
+        // Each line's encoding is decided as it comes.
+        const std::string_view chunk = ReadChunk(in_);
+        if (chunk.empty()) {
+          decoder_.Finish();
+          ended_ = true;
+        } else {
+          decoder_.Feed(chunk);
+        }
+        continue;
+      }
+      if (IsTemplateLine(raw.Bytes)) continue;
+      NewVocabLine line = ConvertNewVocabLine(raw.Bytes, raw.Utf8);
+      if (line.Separator == std::string_view::npos) continue;
+      block_.push_back(EntryFrom(line));
+    }
+    return block_;
+  }
+
+  void Close() { ::Close(in_); }
+
+ private:
+  TextFile in_;
+  TextDecoder decoder_{NewVocabLineBytes};
+  bool ended_ = false;
+  std::vector<VocabRecord> block_;
 };
 
-constexpr const char* JournalTag = "ZORVA-IMPORT-1";
-
-std::string JournalText(const Journal& j) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%s %" PRId64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", JournalTag,
-                j.Length, j.Vocabulary.Device, j.Vocabulary.Node, j.Template.Device, j.Template.Node);
-  return buf;
+std::string_view BytesOf(const std::vector<VocabRecord>& block, size_t count) {
+  return std::string_view(reinterpret_cast<const char*>(block.data()), count * sizeof(VocabRecord));
 }
 
-bool ParseJournal(const std::string& text, Journal& j) {
-  char tag[32] = {};
-  char end = 0;
-  int got = std::sscanf(text.c_str(), "%31s %" SCNd64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 "%c", tag,
-                        &j.Length, &j.Vocabulary.Device, &j.Vocabulary.Node, &j.Template.Device, &j.Template.Node,
-                        &end);
-  j.Vocabulary.Exists = j.Template.Exists = true;
-  return got == 7 && end == '\n' && std::string_view(tag) == JournalTag && j.Length >= 0;
-}
-
-// A journal of entries whose import completes when the journal goes names
-// no template: no file is ever node 0.
-constexpr FileIdentity NoTemplate{0, 0, true};
-
-}  // namespace
-
-EntryAppender::EntryAppender(Replacement* completion)
-    : completion_(completion), start_(FileSize(VocabFile)) {
-  Seek(VocabFile, start_);
-  block_.reserve(BlockRecords);
-}
-
-void EntryAppender::Add(const VocabRecord& record) { Next() = record; }
-
-VocabRecord& EntryAppender::Next() {
-  if (block_.size() == static_cast<size_t>(BlockRecords)) WriteBlock();
-  ++count_;
-  return block_.emplace_back();
-}
-
-// The journal goes to the disk before the first entry is appended.
-void EntryAppender::WriteBlock() {
-  if (block_.empty()) return;
-  if (!begun_) {
-    Journal j;
-    j.Length = static_cast<int64_t>(start_) * static_cast<int64_t>(sizeof(VocabRecord));
-    j.Vocabulary = IdentityOf(VocabFile);
-    j.Template = completion_ ? completion_->Identity() : NoTemplate;
-    int err = WriteNewFile(file_names::ImportJournal, JournalText(j), true);
-    if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
-    begun_ = true;
+// The journal's digest of records as they are on the disk: of each, the
+// length byte, the text and the count. The zeros past the text are left
+// out, which keeps the digest cheap; nothing is cut on the digest alone.
+void AddToDigest(Fnv1a64& digest, std::string_view records) {
+  constexpr size_t Size = sizeof(VocabRecord);
+  for (size_t at = 0; at + Size <= records.size(); at += Size) {
+    const char* r = records.data() + at;
+    digest.Add(std::string_view(r, 1 + static_cast<uint8_t>(r[0])));
+    digest.Add(std::string_view(r + Size - 1, 1));
   }
-  const int32_t at = FilePos(VocabFile);
-  WriteRecords(VocabFile, block_.data(), static_cast<int32_t>(block_.size()));
-  // The disk starts on the block while the next one is made, so that the
-  // flush at the end has less to wait for.
-  StartWriteback(VocabFile, at, static_cast<int32_t>(block_.size()));
-  block_.clear();
 }
 
-void EntryAppender::Flush() {
-  WriteBlock();
-  if (begun_) ::Flush(VocabFile);
+int64_t BytesBefore(int32_t records) { return static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord)); }
+
+// The journal is on the disk, its folder flushed, before the first entry is
+// appended. Kill or power cut: no journal and nothing appended, or the
+// journal whole (a torn one proves nothing and is set aside).
+void WriteJournal(const ImportJournalText& what) {
+  int err = WriteNewFile(file_names::ImportJournal, JournalText(what), true);
+  if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
 }
 
-void EntryAppender::RollBack() noexcept {
-  if (!begun_) return;
+// The entries appended past `length` come off again; should that fail, the
+// journal stays and the next start does it.
+void UndoAppend(int64_t length) noexcept {
   try {
-    Truncate(VocabFile, static_cast<int64_t>(start_) * static_cast<int64_t>(sizeof(VocabRecord)));
-    ::Flush(VocabFile);
-    RemoveFile(file_names::ImportJournal, true);
+    Truncate(VocabFile, length);
+    Flush(VocabFile);
+    RemoveJournal();
   } catch (const RuntimeError&) {
   }
 }
 
-void EntryAppender::Complete() {
-  if (begun_) RemoveFile(file_names::ImportJournal, true);
-}
+// The journal goes to the disk before the first entry is appended, and
+// comes off it once ZVNUEVO.TXT has taken its template.
+class ImportJournal {
+ public:
+  bool Written() const { return written_; }
+
+  void Begin(int32_t records, const ImportJournalText& what) {
+    journal_ = what;
+    journal_.Length = BytesBefore(records);
+    WriteJournal(journal_);
+    written_ = true;
+  }
+
+  void RollBack() noexcept { UndoAppend(journal_.Length); }
+
+  void End() { RemoveJournal(); }
+
+ private:
+  ImportJournalText journal_;
+  bool written_ = false;
+};
+
+}  // namespace
 
 // All or nothing: the template is written beside ZVNUEVO.TXT first (which
 // proves the file may be replaced before ZORVA.DAT is touched), the journal
@@ -146,51 +178,290 @@ void ImportNewVocabulary() {
   reset.WriteLine("");
   reset.WriteLine(NewVocabTemplateLine);
 
-  TextFile in;
+  NewVocabRecords source;
   // Only a missing file is reset unread: one that is there but cannot be
   // read now may hold the learner's lines.
-  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0) {
+  if (int err = source.Open(); err != 0) {
     if (err != dos_error::FileNotFound) RunError(err, std::string("open ") + file_names::NewVocabulary);
     reset.Commit();
     return;
   }
-  const bool utf8 = ReadsAsUtf8(in);
-  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0)
-    RunError(err, std::string("open ") + file_names::NewVocabulary);
-  EntryAppender entries(&reset);
+  // What will be appended, for the journal, before anything is.
+  ImportJournalText what;
+  Fnv1a64 digest;
+  for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
+    what.Records += static_cast<int64_t>(block->size());
+    AddToDigest(digest, BytesOf(*block, block->size()));
+  }
+  what.Digest = digest.Value();
+  source.Close();
+
+  const int32_t start = FileSize(VocabFile);
+  Seek(VocabFile, start);
+  ImportJournal journal;
   try {
-    while (!AtEnd(in)) {
-      const std::string raw = ReadLine(in, NewVocabLineBytes);
-      if (IsTemplateLine(raw)) continue;
-      NewVocabLine line = ConvertNewVocabLine(raw, utf8);
-      if (line.Separator == std::string_view::npos) continue;
-      entries.Add(EntryFrom(line));
+    if (what.Records > 0) {
+      if (int err = source.Rewind(); err != 0) RunError(err, std::string("open ") + file_names::NewVocabulary);
+      journal.Begin(start, what);
+      int64_t appended = 0;
+      Fnv1a64 check;
+      for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
+        AppendBlock(block->data(), static_cast<int32_t>(block->size()));
+        AddToDigest(check, BytesOf(*block, block->size()));
+        appended += static_cast<int64_t>(block->size());
+      }
+      source.Close();
+      // Lines changed under the import since it counted them would not be
+      // what the journal says: undone, as after any failure.
+      if (appended != what.Records || check.Value() != what.Digest)
+        RunError(dos_error::ShortRead, std::string("read ") + file_names::NewVocabulary);
+      // The entries are on the disk before the lines that made them are gone.
+      Flush(VocabFile);
     }
-    Close(in);
-    // The entries are on the disk before the lines that made them are gone.
-    entries.Flush();
     // A file that holds the template and nothing else already is what the
     // reset would make of it: it stays (the temporary goes with `reset`).
     std::string now;
-    if (entries.Begun() || !ReadWholeFile(file_names::NewVocabulary, now) || now != ResetText()) reset.Commit();
+    if (journal.Written() || !ReadWholeFile(file_names::NewVocabulary, now) || now != ResetText()) reset.Commit();
   } catch (...) {
-    if (!reset.Committed()) entries.RollBack();
+    if (journal.Written() && !reset.Committed()) journal.RollBack();
     throw;
   }
-  entries.Complete();
+  if (journal.Written()) journal.End();
 }
 
+namespace {
+
+void MakeEntry(const DeckRecord& r, VocabRecord& rec) {
+  EntryLineFromUtf8(r.Word, r.Translations, rec.Line);
+  rec.Hits = r.Hits.value_or(0);
+}
+
+}  // namespace
+
+bool ReadDeckEntries(const std::string& file, const std::function<VocabRecord&()>& slot, std::string& error) {
+  std::string bytes;
+  if (!FileExists(file)) {
+    error = file + (IdentityOf(file).Exists ? ": not a regular file" : ": no such file");
+    return false;
+  }
+  if (!ReadWholeFile(file, bytes)) {
+    error = file + ": cannot be read";
+    return false;
+  }
+  DeckError why;
+  if (!ReadDeck(bytes, [&](const DeckRecord& r) { MakeEntry(r, slot()); }, why)) {
+    error = DeckMessage(file, why);
+    return false;
+  }
+  return true;
+}
+
+DeckAppender::DeckAppender(std::vector<std::string> decks) : decks_(std::move(decks)), start_(FileSize(VocabFile)) {
+  Seek(VocabFile, start_);
+  block_.reserve(BlockRecords);
+}
+
+bool DeckAppender::Begun() const { return begun_; }
+
+VocabRecord& DeckAppender::Next() {
+  if (block_.size() == static_cast<size_t>(BlockRecords)) WriteBlock();
+  ++count_;
+  return block_.emplace_back();
+}
+
+// The journal goes to the disk before the first block: it names the decks,
+// whose entries a start after a stop reads again to tell them from others.
+void DeckAppender::WriteBlock() {
+  if (block_.empty()) return;
+  if (!begun_) {
+    ImportJournalText what;
+    what.Length = BytesBefore(start_);
+    what.Decks = decks_;
+    WriteJournal(what);
+    begun_ = true;
+  }
+  AppendBlock(block_.data(), static_cast<int32_t>(block_.size()));
+  block_.clear();
+}
+
+void DeckAppender::Flush() {
+  WriteBlock();
+  if (begun_) ::Flush(VocabFile);
+}
+
+void DeckAppender::RollBack() noexcept {
+  block_.clear();
+  if (begun_) UndoAppend(BytesBefore(start_));
+}
+
+// Kill or power cut before the journal is gone from the disk: the entries
+// come off again at the next start, and the import did not happen.
+void DeckAppender::Complete() {
+  if (begun_) RemoveJournal();
+}
+
+namespace {
+
+constexpr int64_t SectorBytes = 512;
+
+// A journal that proves nothing is kept for a person to look at, under a
+// name nothing reads, and the start goes on.
+void SetJournalAside() { SetAside(file_names::ImportJournal, file_names::ImportJournalAside); }
+
+// What the end of ZORVA.DAT past the journal's length is.
+enum class Tail { ImportsLines, ImportsWholeAppend, Other };
+
+// The end of ZORVA.DAT, `tail` bytes from `length` on, against records
+// handed in order a block at a time: each 512-byte sector of the end must
+// equal those records there or be all zeros (a sector a power cut kept from
+// the disk). Proved once the records reach to its end.
+class TailProof {
+ public:
+  TailProof(int64_t length, int64_t tail) : length_(length), tail_(tail) {}
+  bool WantsMore() const { return !failed_ && compared_ < tail_; }
+  bool Proved() const { return !failed_ && compared_ == tail_; }
+
+  void Compare(std::string_view records) {
+    if (!WantsMore()) return;
+    const std::string_view expected = records.substr(0, static_cast<size_t>(tail_ - compared_));
+    dat_.resize(expected.size());
+    if (ReadBytesAt(VocabFile, length_ + compared_, dat_.data(), dat_.size()) != static_cast<int64_t>(dat_.size())) {
+      failed_ = true;
+      return;
+    }
+    for (size_t at = 0; at < expected.size();) {
+      const int64_t offset = length_ + compared_ + static_cast<int64_t>(at);
+      const size_t n = std::min(expected.size() - at, static_cast<size_t>(SectorBytes - offset % SectorBytes));
+      const std::string_view got(dat_.data() + at, n);
+      if (got != expected.substr(at, n) && got.find_first_not_of('\0') != std::string_view::npos) {
+        failed_ = true;
+        return;
+      }
+      at += n;
+    }
+    compared_ += static_cast<int64_t>(expected.size());
+  }
+
+ private:
+  int64_t length_, tail_;
+  int64_t compared_ = 0;
+  bool failed_ = false;
+  std::string dat_;
+};
+
+// `tail` bytes from `length` on, against the records ZVNUEVO.TXT makes now
+// (TailProof) and against the journal's digest.
+Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
+  TailProof proof(length, tail);
+  NewVocabRecords source;
+  if (source.Open() == 0) {
+    for (const auto* block = &source.Next(); proof.WantsMore() && !block->empty(); block = &source.Next())
+      proof.Compare(BytesOf(*block, block->size()));
+    source.Close();
+  }
+  // No ZVNUEVO.TXT, or one that cannot be read now, holds no line to prove.
+  if (proof.Proved()) return Tail::ImportsLines;
+  // All of the import's entries, and ZVNUEVO.TXT no longer holds them: the
+  // import had completed.
+  if (tail != j.Records * static_cast<int64_t>(sizeof(VocabRecord))) return Tail::Other;
+  Fnv1a64 digest;
+  std::string dat;
+  for (int64_t done = 0; done < tail;) {
+    dat.resize(static_cast<size_t>(std::min<int64_t>(tail - done, 4096 * static_cast<int64_t>(sizeof(VocabRecord)))));
+    if (ReadBytesAt(VocabFile, length + done, dat.data(), dat.size()) != static_cast<int64_t>(dat.size()))
+      return Tail::Other;
+    AddToDigest(digest, dat);
+    done += static_cast<int64_t>(dat.size());
+  }
+  return digest.Value() == j.Digest ? Tail::ImportsWholeAppend : Tail::Other;
+}
+
+// Whether the end of ZORVA.DAT is, as TailProof has it, the start of the
+// entries the journal's decks make now. Every deck must still make its
+// entries: one refused now proves nothing. A deck import is complete only
+// once its journal is gone, so the whole of them comes off too.
+bool DeckTailProved(const ImportJournalText& j, int64_t length, int64_t tail) {
+  TailProof proof(length, tail);
+  std::vector<VocabRecord> block;
+  block.reserve(BlockRecords);
+  auto compare = [&] {
+    proof.Compare(BytesOf(block, block.size()));
+    block.clear();
+  };
+  VocabRecord spare;
+  std::string error;
+  for (const std::string& deck : j.Decks) {
+    const bool read = ReadDeckEntries(
+        deck,
+        [&]() -> VocabRecord& {
+          if (!proof.WantsMore()) return spare;
+          if (block.size() == static_cast<size_t>(BlockRecords)) compare();
+          return block.emplace_back();
+        },
+        error);
+    if (!read) return false;
+  }
+  compare();
+  return proof.Proved();
+}
+
+}  // namespace
+
+// Only bytes proved to be the stopped import's own come off: a journal is
+// trusted for nothing but where to look and what to compare.
 void RecoverInterruptedImport() {
   std::string text;
-  if (!ReadWholeFile(file_names::ImportJournal, text)) return;
-  Journal j;
-  // A journal cut short was never followed by any entry.
-  if (ParseJournal(text, j) && !(IdentityOf(file_names::NewVocabulary) == j.Template) &&
-      IdentityOf(VocabFile) == j.Vocabulary && FileBytes(VocabFile) > j.Length) {
-    // ZVNUEVO.TXT still holds the lines: the entries made of them come off
-    // and are imported once more.
-    Truncate(VocabFile, j.Length);
-    Flush(VocabFile);
+  int64_t modified = 0;
+  // A link, a directory or anything else in the journal's place is no
+  // journal of ours, and is not followed.
+  if (!ReadRegularFile(file_names::ImportJournal, text, modified)) {
+    SetJournalAside();
+    return;
   }
-  RemoveFile(file_names::ImportJournal, true);
+  const std::optional<ImportJournalText> j = ParseJournal(text);
+  const int64_t record = static_cast<int64_t>(sizeof(VocabRecord));
+  const bool decks = j && !j->Decks.empty();
+  if (!j || j->Length < record || j->Length % record != 0 ||
+      (!decks && (j->Records < 1 || j->Records > INT32_MAX))) {
+    SetJournalAside();
+    return;
+  }
+  const int64_t bytes = FileBytes(VocabFile);
+  if (bytes < j->Length || (!decks && bytes - j->Length > j->Records * record)) {
+    SetJournalAside();
+    return;
+  }
+  // Nothing appended yet: the journal was all there was.
+  if (bytes == j->Length) {
+    RemoveJournal();
+    return;
+  }
+  if (decks) {
+    if (!DeckTailProved(*j, j->Length, bytes - j->Length)) {
+      SetJournalAside();
+      return;
+    }
+    // The decks' entries come off; kill or power cut: cut or not, and the
+    // journal stays until the cut is on the disk.
+    Truncate(VocabFile, j->Length);
+    Flush(VocabFile);
+    RemoveJournal();
+    return;
+  }
+  switch (Classify(*j, j->Length, bytes - j->Length)) {
+    case Tail::ImportsLines:
+      // ZVNUEVO.TXT still holds the lines: the entries made of them come
+      // off and are imported once more. Kill or power cut: cut or not, and
+      // the journal stays until the cut is on the disk.
+      Truncate(VocabFile, j->Length);
+      Flush(VocabFile);
+      RemoveJournal();
+      return;
+    case Tail::ImportsWholeAppend:
+      RemoveJournal();
+      return;
+    case Tail::Other:
+      SetJournalAside();
+      return;
+  }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"
 
@@ -18,7 +18,7 @@ constexpr int32_t BlockRecords = 4096;  // 1 MB of records per read
 
 // The kept records are written beside ZORVA.DAT and renamed over it. Kill or
 // power cut at any moment: the old vocabulary or the new one under that
-// name, never neither; a stale ZORVA.TMP is removed at the next start.
+// name, never neither; a stale ZORVA.PUR is removed at the next start.
 // The new file is made of whole records only: bytes at the end of the old
 // one that make no whole record are left behind.
 void PurgeLearned() {
@@ -30,7 +30,7 @@ void PurgeLearned() {
   if (last.Hits < LearnedHits) return;
 
   {
-    Replacement kept(file_names::Vocabulary, file_names::VocabularyTemp, sizeof(VocabRecord));
+    Replacement kept(file_names::Vocabulary, file_names::PurgedTemp, sizeof(VocabRecord));
     constexpr size_t R = sizeof(VocabRecord);
     std::unique_ptr<char[]> out(new char[BlockRecords * R]);
     int32_t count = 0;
@@ -52,7 +52,8 @@ void PurgeLearned() {
     if (count > 0) write();
     kept.Commit(&VocabFile);
   }
-  // The old file goes when its last handle does.
-  CloseInBackground(std::move(VocabFile.Handle));
+  // The old file was only read since the replacement began, so its close
+  // cannot lose anything; OpenVocabulary opens the new one.
+  VocabFile.Handle.Close();
   OpenVocabulary();
 }

@@ -15,18 +15,15 @@
 // The position on return is undefined; the caller seeks.
 void SortByHits(RecordFile& F, int32_t First, int32_t Last);
 
-// How much of a long range is held in memory at once. The defaults order a
-// million entries in under 24 MB; tests make them small so that short
-// ranges take the paths of long ones.
+// How the new order is written. Tests make the parts small, so that short
+// ranges cross many of them, and turn the view off to take the path of a
+// system that cannot view the file.
 struct SortMemory {
-  size_t WindowBytes = 4u << 20;   // put in order in memory at once
-  size_t SpillBytes = 8u << 20;    // buffers of the records on their way to their window
-  // A range up to this size is put in order in one pass, from a view of the
-  // whole of it in the file's cache, which the memory limit allows for it.
-  size_t ViewBytes = 16u << 20;
-  // A range this long is written behind the program (see ReorderBehind):
-  // its first questions need not wait for the disk.
-  int32_t BehindFrom = 65536;
+  // The new order goes to the disk in writes of about this size: larger
+  // ones go slower through the file cache.
+  size_t PartBytes = 256u << 10;
+  // The records are gathered from a view of the file where there is one.
+  bool View = true;
 };
 extern SortMemory SortMemoryLimits;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
@@ -80,6 +80,9 @@ void SeedNewVocabulary(const VocabRecord& header) {
 void RemoveStaleTemporaries() {
   using namespace file_names;
   RemoveTemporaryBeside(Vocabulary, VocabularyTemp);
+  RemoveTemporaryBeside(Vocabulary, OrderedTemp);
+  RemoveTemporaryBeside(Vocabulary, PurgedTemp);
+  RemoveTemporaryBeside(Vocabulary, ProbeTemp);
   RemoveTemporaryBeside(Vocabulary, DirectoryProbe);
   RemoveTemporaryBeside(NewVocabulary, NewVocabularyTemp);
   RemoveTemporaryBeside(StudyList, StudyListTemp);
@@ -95,12 +98,21 @@ bool TryOpenVocabulary(bool keepHeader) {
   header.Line = HeaderText();
   header.Hits = 0;
   Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
+  // Later steps replace ZORVA.DAT by renaming a new file over it, which a
+  // read-only one refuses also where the process could write it (root): it is
+  // refused here, before anything is opened for writing or made.
+  if (CheckReplaceable(file_names::Vocabulary) != 0) return false;
   // The run replaces files by renaming new ones beside them: a folder that
   // lets files be written but not made or renamed is refused like a
   // protected drive, before anything is changed.
   using namespace file_names;
-  const bool folderWritable =
-      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, VocabularyTemp, DirectoryProbe) == 0;
+  const int probe =
+      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, ProbeTemp, DirectoryProbe);
+  // Only a refusal of access or a read-only file system is write protection;
+  // a full disk or a failing one is reported as what it is.
+  if (probe != 0 && probe != dos_error::AccessDenied && probe != dos_error::WriteProtected)
+    RunError(probe, std::string("write ") + ProbeTemp);
+  const bool folderWritable = probe == 0;
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.
@@ -113,7 +125,9 @@ bool TryOpenVocabulary(bool keepHeader) {
     Read(VocabFile, &header);
     Seek(VocabFile, 0);
   }
-  if (!folderWritable || TryWrite(VocabFile, &header) != 0) {
+  int err = folderWritable ? TryWrite(VocabFile, &header) : dos_error::WriteProtected;
+  if (err == dos_error::WriteFailed) RunError(err, std::string("write ") + Vocabulary);
+  if (err != 0) {
     if (IsOpen(VocabFile)) Close(VocabFile);
     return false;
   }

@@ -20,9 +20,10 @@ struct LookAlike {
 };
 
 // Signs of Windows-1252 that code page 850 lacks, each with the one character
-// that reads the same; the rest of them (€, †, ™, Š, Œ, ...) become "?".
+// that reads the same; the rest of them (€, †, ™, Š, Œ, ...) become "?". None
+// becomes ">", ",", "." or ";": a look-alike must never split an entry.
 constexpr LookAlike LookAlikes[] = {
-    {0x201A, ','},   // ‚
+    {0x201A, '\''},  // ‚ low single quote
     {0x201E, '"'},   // „
     {0x201C, '"'},   // “
     {0x201D, '"'},   // ”
@@ -31,9 +32,8 @@ constexpr LookAlike LookAlikes[] = {
     {0x2022, 0xFA},  // • as the middle dot
     {0x2013, '-'},   // –
     {0x2014, '-'},   // —
-    {0x2026, '.'},   // …
-    {0x2039, '<'},   // ‹
-    {0x203A, '>'},   // ›
+    {0x2039, 0xAE},  // ‹ as «
+    {0x203A, 0xAF},  // › as »
     {0x02C6, '^'},   // ˆ
     {0x02DC, '~'},   // ˜
 };

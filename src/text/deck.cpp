@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/cp850.h"
+#include "platform/unicode.h"
 #include "text/codepage.h"
 #include "text/html_text.h"
 #include "text/new_vocab_text.h"
+#include "text/text_decoder.h"
 
 std::string DeckMessage(std::string_view file, const DeckError& error) {
   std::string text(file);
@@ -17,40 +19,6 @@ std::string DeckMessage(std::string_view file, const DeckError& error) {
 }
 
 namespace {
-
-void AppendUtf16(std::string_view bytes, bool bigEndian, std::string& out) {
-  auto unit = [&](size_t i) -> char32_t {
-    uint8_t a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
-    return bigEndian ? (a << 8 | b) : (b << 8 | a);
-  };
-  size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    char32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      char32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
-  }
-  // An odd byte at the end is half a character.
-  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
-}
-
-void AppendLine(std::string_view line, bool utf8, std::string& out) {
-  if (utf8) {
-    out.append(line);
-    return;
-  }
-  for (char c : line) {
-    uint8_t b = static_cast<uint8_t>(c);
-    if (b < 0x80) out += c;
-    else AppendUtf8(out, Windows1252ToUnicode(b));
-  }
-}
 
 // Valid UTF-8; runs of ASCII, the common case, eight bytes at a time.
 bool ValidUtf8(std::string_view s) {
@@ -89,45 +57,66 @@ bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error)
 }
 
 bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_view& text, DeckError& error) {
-  std::string& utf8 = storage;
-  utf8.clear();
-  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-    utf8.reserve(bytes.size());
-    AppendUtf16(bytes.substr(2), bytes[0] == '\xFE', utf8);
-    text = utf8;
-    return true;
-  }
-  if (bytes.find('\0') != std::string_view::npos) {
+  storage.clear();
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (!utf16 && bytes.find('\0') != std::string_view::npos) {
     error = {0, "not a text file (it holds a NUL byte)"};
     return false;
   }
-  const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
-  if (bom) bytes.remove_prefix(3);
-  // Valid UTF-8 throughout, as most files are: read where it lies.
-  if (ValidUtf8(bytes)) {
-    text = bytes;
-    return true;
-  }
-  utf8.reserve(bytes.size() + bytes.size() / 8);
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    end = end == std::string_view::npos ? bytes.size() : end + 1;
-    std::string_view line = bytes.substr(pos, end - pos);
-    if (bom) {
-      // Malformed bytes of a file that says it is UTF-8 read as U+FFFD.
-      for (size_t i = 0; i < line.size();) AppendUtf8(utf8, NextUtf8(line, i));
-    } else {
-      AppendLine(line, ValidUtf8(line), utf8);
+  // Valid UTF-8 throughout, as most files are: read where it lies, up to a
+  // Ctrl-Z, as the decoder would have it.
+  if (!utf16) {
+    std::string_view plain = bytes;
+    if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
+    plain = plain.substr(0, plain.find('\x1A'));
+    if (ValidUtf8(plain)) {
+      text = plain;
+      return true;
     }
-    pos = end;
   }
-  text = utf8;
+  // As ZVNUEVO.TXT is read, but with its lines whole: a deck's line holds
+  // several fields.
+  constexpr size_t Whole = static_cast<size_t>(-1);
+  constexpr size_t Piece = 64 * 1024;
+  TextDecoder decoder(Whole, Whole);
+  storage.reserve(bytes.size() + bytes.size() / 8);
+  DecodedLine line;
+  auto take = [&] {
+    while (decoder.Next(line)) {
+      if (line.Utf8) {
+        storage += line.Bytes;
+      } else {
+        for (char c : line.Bytes) {
+          const uint8_t b = static_cast<uint8_t>(c);
+          if (b < 0x80) storage += c;
+          else AppendUtf8(storage, Windows1252ToUnicode(b));
+        }
+      }
+      storage += '\n';
+    }
+  };
+  for (size_t at = 0; at < bytes.size(); at += Piece) {
+    decoder.Feed(bytes.substr(at, Piece));
+    take();
+  }
+  decoder.Finish();
+  take();
+  text = storage;
   return true;
 }
 
-// Not composed yet: the deck's text goes on as it came.
-void ComposeDeckField(std::string& /*utf8*/) {}
+// Text that holds nothing from U+0300 on (no lead byte from 0xCC on) is in
+// NFC already: nothing below composes or decomposes.
+void ComposeDeckField(std::string& utf8) {
+  bool high = false;
+  for (char c : utf8) high = high || static_cast<uint8_t>(c) >= 0xCC;
+  if (!high) return;
+  std::u32string chars;
+  chars.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) chars.push_back(NextUtf8(utf8, i));
+  utf8.clear();
+  for (char32_t ch : unicode::Compose(chars)) AppendUtf8(utf8, ch);
+}
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "text/new_vocab_text.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/unicode.h"
 #include "text/codepage.h"
 #include "text/normalize.h"
 
@@ -87,19 +89,6 @@ void FeedUtf8Check(Utf8Check& check, std::string_view bytes) {
 
 bool HoldsUtf8(const Utf8Check& check) { return check.Valid && check.Need == 0 && check.MultiByte; }
 
-void ScanNewVocabLine(NewVocabScan& scan, std::string_view rawLine) {
-  if (scan.First) {
-    scan.First = false;
-    scan.Bom = rawLine.substr(0, Bom.size()) == Bom;
-  }
-  if (IsTemplateLine(rawLine)) return;
-  FeedUtf8Check(scan.Text, rawLine);
-  // The line end that was read: a sequence cut by it is malformed.
-  FeedUtf8Check(scan.Text, "\n");
-}
-
-bool ReadAsUtf8(const NewVocabScan& scan) { return scan.Bom || HoldsUtf8(scan.Text); }
-
 bool IsTemplateLine(std::string_view rawLine) {
   rawLine = WithoutBom(rawLine);
   return rawLine == NewVocabTemplateLine || rawLine == TemplateUtf8;
@@ -114,9 +103,12 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
     return line;
   }
   std::string_view rest = WithoutBom(rawLine);
-  size_t pos = 0;
-  while (pos < rest.size() && line.Text.Length() < ShortText::MaxLength) {
-    char32_t ch = NextChar(rest, pos);
+  std::u32string chars;
+  chars.reserve(rest.size());
+  for (size_t pos = 0; pos < rest.size();) chars.push_back(NextChar(rest, pos));
+  // An accent saved apart from its letter is one character with it.
+  for (char32_t ch : unicode::Compose(chars)) {
+    if (line.Text.Length() == ShortText::MaxLength) break;
     if (ch == '>' && line.Separator == std::string_view::npos) line.Separator = line.Text.Length();
     line.Text.PushBack(OemOf(ch));
   }

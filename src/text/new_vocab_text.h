@@ -1,8 +1,6 @@
-// How the lines of ZVNUEVO.TXT are read. The file is Windows-1252, as Notepad
-// writes it, unless it is UTF-8, as editors on Linux write it: it begins with
-// a byte-order mark, or its text is valid UTF-8 and holds at least one
-// multi-byte sequence. The template line, which the program writes itself,
-// does not count for that test.
+// How the lines of ZVNUEVO.TXT are made entries, once TextDecoder has told
+// each line's encoding: Windows-1252, as Notepad writes it, or UTF-8, as
+// editors on Linux write it (and UTF-16, as some Windows editors save it).
 #pragma once
 
 #include <cstddef>
@@ -30,16 +28,6 @@ void FeedUtf8Check(Utf8Check& check, std::string_view bytes);
 // True when everything fed was valid UTF-8, with no sequence left open, and
 // held at least one multi-byte sequence.
 bool HoldsUtf8(const Utf8Check& check);
-
-// What the import learns of the file while it reads it line by line.
-struct NewVocabScan {
-  bool First = true;
-  bool Bom = false;
-  Utf8Check Text;
-};
-// Feeds one line as read, without its line end.
-void ScanNewVocabLine(NewVocabScan& scan, std::string_view rawLine);
-bool ReadAsUtf8(const NewVocabScan& scan);
 
 // The template line in Windows-1252 or in UTF-8 (after a byte-order mark),
 // byte for byte.

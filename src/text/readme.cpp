@@ -5,7 +5,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "external/launch.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "frame/version.h"
 #include "platform/crt.h"
 #include "platform/files.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "external/launch.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "frame/version.h"
 #include "platform/files.h"
 #include "store/vocab_file.h"

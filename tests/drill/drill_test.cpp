@@ -22,8 +22,8 @@ class Drill : public ZorvaTest {
     HideChildPrograms();
     WriteFileBytes("ZVCOPIA.TXT", "");
   }
-  void Start(const std::vector<RecordSpec>& entries) {
-    std::vector<RecordSpec> all{{"header", 0}};
+  void Start(const std::vector<TestRecord>& entries) {
+    std::vector<TestRecord> all{{"header", 0}};
     all.insert(all.end(), entries.begin(), entries.end());
     WriteVocabulary(all);
     OpenVocabulary();
@@ -239,6 +239,87 @@ TEST_F(Drill, F1AndF4AskTheSameQuestionWithTriesKept) {
   EXPECT_EQ(Status(), Padded(" Blue ?", 80));
   EXPECT_EQ(scripted::Fg(2, 9), LightRed);
   EXPECT_TRUE(PathExists("ZVLISTA.TXT"));
+}
+
+// The asking and grading steps as they are written, with 1-based positions
+// and the copy that yields nothing for a count below 1, for lines of ASCII
+// letters and blanks.
+namespace literal {
+int Pos(const std::string& what, const std::string& s) {
+  size_t at = s.find(what);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+std::string Copy(const std::string& s, int index, int count) {
+  if (count < 1 || index > static_cast<int>(s.size())) return "";
+  return s.substr(index - 1, count);
+}
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+std::string Trim(std::string s) {
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string QuestionLine(const std::string& line, int hits) {
+  if (hits % 2 == 0) return line;
+  int p = Pos(">", line);
+  return Copy(line, p + 2, 255) + " > " + Copy(line, 1, p - 2);
+}
+std::string Question(const std::string& questionLine) {
+  int q = Pos(" >", questionLine);
+  return Copy(questionLine, 1, q < 77 ? q : 77) + "?";
+}
+bool Accepted(const std::string& questionLine, const std::string& answer) {
+  int p = Pos(">", questionLine);
+  std::string rest = Upper(Copy(questionLine, p + 2, 255)) + ";";
+  const std::string typed = Upper(answer);
+  size_t i = 0;
+  while (i < rest.size()) {
+    i = i + 1;
+    char ch = rest[i - 1];
+    if (ch == ',' || ch == '.' || ch == ';') {
+      if (Trim(Copy(rest, 1, static_cast<int>(i) - 1)) == typed) return true;
+      rest = Trim(rest.substr(i));
+      i = 0;
+    }
+  }
+  return false;
+}
+}  // namespace literal
+
+TEST_F(Drill, LinesWithAndWithoutTheArrowAsTheStepsAreWritten) {
+  const char* lines[] = {"abc", "x", "", "ab", "two words", "a, b", "abc; de", "Red > Rojo", ">x", "a >", "a>b"};
+  const char* answers[] = {"", "bc", "abc", "c", "x", "b", "wo words", "rojo", "de", "a"};
+  for (const char* line : lines) {
+    for (int hits : {2, 3}) {
+      const std::string questionLine = literal::QuestionLine(line, hits);
+      {
+        SCOPED_TRACE(std::string("[") + line + "] hits " + std::to_string(hits));
+        if (IsOpen(VocabFile)) Close(VocabFile);
+        scripted::Reset();
+        Start({{line, hits}});
+        RunUntilDry();
+        EXPECT_EQ(Status(), Padded(" " + literal::Question(questionLine), 80));
+      }
+      for (const char* answer : answers) {
+        SCOPED_TRACE(std::string("[") + line + "] hits " + std::to_string(hits) + " answer [" + answer + "]");
+        if (IsOpen(VocabFile)) Close(VocabFile);
+        scripted::Reset();
+        Start({{line, hits}});
+        scripted::Keys(std::string(answer) + "\r");
+        RunUntilDry();
+        const bool right = literal::Accepted(questionLine, answer);
+        int expected = right ? hits + 1 : (*answer != 0 ? hits : hits - 1);
+        EXPECT_EQ(ReadVocabulary()[1].Hits, expected) << (right ? "right" : "wrong");
+      }
+    }
+  }
+  // The cases that first showed the fault.
+  EXPECT_TRUE(literal::Accepted("abc", "bc"));
+  EXPECT_TRUE(literal::Accepted("x", ""));
 }
 
 }  // namespace

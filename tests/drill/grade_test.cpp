@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/mouse.h"
 #include "platform/scripted/scripted.h"

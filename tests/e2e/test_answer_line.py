@@ -173,6 +173,25 @@ class AnswerLine(E2ETestCase):
         self.assertEqual(self.wait_answers(2, s),
                          [hexed(b"ni\xa4o"), hexed("¿Qué tal? Ça va, señor Müller".encode("cp850"))])
 
+    def test_accents_pasted_apart_join_their_letters(self):
+        s = self.launch("xterm-256color")
+        # Decomposed as a paste brings them, and precomposed: the same bytes.
+        for typed in ("cafe\u0301 nin\u0303o", "caf\u00e9 ni\u00f1o"):
+            s.type(typed)
+            self.wait_line(s, "café niño")
+            s.keys("Enter")
+        # A mark that composes with nothing, or into a letter code page 850
+        # lacks (š), is dropped; so is one after a letter already read.
+        s.type("x\u0301s\u030c")
+        self.wait_line(s, "xs")
+        s.type("e")
+        self.wait_line(s, "xse")
+        s.type("\u0301!")
+        self.wait_line(s, "xse!")
+        s.keys("Enter")
+        self.assertEqual(self.wait_answers(3, s),
+                         [hexed(b"caf\x82 ni\xa4o"), hexed(b"caf\x82 ni\xa4o"), hexed(b"xse!")])
+
     def test_function_keys_and_esc(self):
         for term in TERMS:
             with self.subTest(term=term):

@@ -3,6 +3,7 @@ does: saves after its command has returned, never saves, saves at once, or
 finds its file made read-only. Driven through the built binary in tmux."""
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -22,6 +23,8 @@ case "$EDIT_MODE" in
   later) ( sleep 1; printf 'perro > dog\n' >> "$1" ) </dev/null >/dev/null 2>&1 & ;;
   now) printf 'perro > dog\n' >> "$1" ;;
   readonly) printf 'perro > dog\n' >> "$1"; chmod 0444 ZVNUEVO.TXT ;;
+  saveandwait) printf 'perro > dog\n' >> "$1"; : > "$REC_DIR/saved"; exec sleep 60 ;;
+  wait) : > "$REC_DIR/saved"; exec sleep 60 ;;
 esac
 """
 
@@ -187,6 +190,60 @@ class EditorCopies(E2ETestCase):
         self.assertIsNone(self.copy_bytes())
         self.assertEqual(self.read_bytes("ZVNUEVO.TXT"), TEMPLATE)
         self.assertEndsCleanly(again)
+
+    def test_ending_signals_take_the_copies_back_as_esc_does(self):
+        # Where the end comes: at a question after the editor returned
+        # unsaved, or while the editor still runs, saved or not; and how: a
+        # key the terminal turns into a signal, or a signal from elsewhere.
+        # While the editor runs, Ctrl+C and Ctrl+\ are the editor's own.
+        ways = [("never", "C-c", signal.SIGINT), ("never", "C-\\", signal.SIGQUIT)]
+        for mode in ("never", "wait", "saveandwait"):
+            ways += [(mode, None, sig) for sig in (signal.SIGTERM, signal.SIGHUP)]
+        for mode, key, sig in ways:
+            with self.subTest(mode=mode, key=key, signal=sig.name):
+                with open(self.path("ZVNUEVO.TXT"), "wb") as f:
+                    f.write(TEMPLATE)
+                for name in ("calls.txt", "saved"):
+                    if os.path.exists(os.path.join(self.rec, name)):
+                        os.remove(os.path.join(self.rec, name))
+                s = self.start_with(mode)
+                try:
+                    self.assertQuestion(s, "Black ?")
+                    program = s.pid()
+                    s.keys("F1")
+                    self.poll(lambda: len(self.calls()) >= 1, "the editor to be run")
+                    if mode == "never":
+                        s.wait_for(lambda rows: s.terminal_state()["alternate"], what="the terminal taken back")
+                        self.assertQuestion(s, "Black ?")
+                    else:
+                        self.poll(lambda: os.path.exists(os.path.join(self.rec, "saved")), "the editor's save")
+                    self.assertIsNotNone(self.copy_bytes())
+                    if key:
+                        s.keys(key)
+                    else:
+                        os.kill(program, sig)
+                    self.assertEqual(s.exit_status(timeout=30), 128 + sig, "ended by the signal")
+                    self.assertIsNone(self.copy_bytes(), "no copy left")
+                    self.assertEqual(sorted(os.listdir(self.dir)), sorted(FILES))
+                    saved = TEMPLATE + (b"perro > dog\r\n" if mode == "saveandwait" else b"")
+                    self.assertEqual(self.read_bytes("ZVNUEVO.TXT"), saved)
+                    self.assertRestored(s)
+                finally:
+                    s.kill_program()
+                    s.close()
+                    self.sessions.remove(s)
+
+    def test_a_signal_leaves_only_the_copy_its_file_cannot_take(self):
+        self.run_as_unprivileged()
+        s = self.start_with("readonly")
+        self.assertQuestion(s, "Black ?")
+        self.f1_and_back(s)
+        self.assertQuestion(s, "Black ?")
+        s.keys("C-c")
+        self.assertEqual(s.exit_status(timeout=30), 128 + signal.SIGINT)
+        self.assertEqual(self.read_bytes("ZVNUEVO.TXT"), TEMPLATE)
+        self.assertTrue(self.copy_bytes().endswith(b"perro > dog\n"))
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(FILES + [COPY]))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,21 @@ from tmuxlib import E2ETestCase  # noqa: E402
 BLUE, YELLOW = 1, 14
 
 
+def read_chars(pid):
+    """Bytes the process has read so far (rchar of /proc/PID/io)."""
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    return 0
+
+
+def sleeping(pid):
+    """True while the process is blocked, waiting for input."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "S"
+
+
 class Exits(E2ETestCase):
     def test_write_failure_while_seeding_reports_runtime_error_101(self):
         # 4 KiB of file size: seeding the 5,397-byte file must fail, not kill us.
@@ -66,10 +81,18 @@ class Exits(E2ETestCase):
             rows = s.wait_text(notice)
             self.assertText(rows, 8, 11, notice, fg=YELLOW, bg=BLUE)
             self.assertText(rows, 36, 2, "Zorva 1.03")
-            # A press and a move do not end the wait; the release does.
+            # A press and a move do not end the wait; the release does. Once
+            # the program has read both and sleeps again, it has kept waiting.
+            pid = s.pid()
+            before = read_chars(pid)
             s.mouse_sgr(0, 10, 10)
             s.mouse_sgr(32, 11, 10, motion=False)
-            time.sleep(0.3)
+            sent = len("\x1b[<0;11;11M") + len("\x1b[<32;12;11M")
+            deadline = time.time() + 30
+            while not (read_chars(pid) >= before + sent and sleeping(pid)):
+                self.assertLess(time.time(), deadline, "the program never read the mouse events")
+                self.assertFalse(os.path.exists(s.status_file), "a press or a move ended the wait")
+                time.sleep(0.01)
             self.assertFalse(os.path.exists(s.status_file))
             s.mouse_sgr(0, 11, 10, release=True)
             self.assertEqual(s.exit_status(), 0)

@@ -53,8 +53,8 @@ CASES = [
          expect=("tail", 9, [b"a > b", b"c > d", b""])),
 ]
 
-TEMPORARIES = {"ZORVA.DAT": "ZORVA.TMP", "ZVNUEVO.TXT": "ZVNUEVO.TMP",
-               "ZVCOPIA.TXT": "ZVCOPIA.TMP", "ZVLISTA.TXT": "ZVLISTA.TMP"}
+TEMPORARIES = {"ZORVA.DAT": ("ZORVA.TMP", "ZORVA.ORD", "ZORVA.PUR"), "ZVNUEVO.TXT": ("ZVNUEVO.TMP",),
+               "ZVCOPIA.TXT": ("ZVCOPIA.TMP",), "ZVLISTA.TXT": ("ZVLISTA.TMP",)}
 
 
 class LinkedFiles(E2ETestCase):
@@ -119,7 +119,8 @@ class LinkedFiles(E2ETestCase):
                 victim = os.path.join(self.elsewhere, "victim")
                 with open(victim, "wb") as f:
                     f.write(b"not to be touched")
-                os.symlink(victim, os.path.join(self.elsewhere, TEMPORARIES[name]))
+                for temporary in TEMPORARIES[name]:
+                    os.symlink(victim, os.path.join(self.elsewhere, temporary))
 
                 s = self.start_plain()
                 try:

@@ -1,6 +1,6 @@
 """An ordering asked to end by SIGTERM or SIGHUP at a random moment: the
 built binary ends by that signal, the replacement it was writing is
-discarded whole (no ZORVA.TMP of the size of the vocabulary is left), and
+discarded whole (no ZORVA.ORD of the size of the vocabulary is left), and
 ZORVA.DAT holds every entry once with its hits."""
 import collections
 import os
@@ -46,7 +46,7 @@ class OrderingSignalled(unittest.TestCase):
             data = f.read()
         self.assertEqual(len(data) % 257, 0)
         self.assertEqual(collections.Counter(records_of(data)[1:]), self.expected)
-        self.assertFalse(os.path.exists(self.path("ZORVA.TMP")), "the replacement was left behind")
+        self.assertFalse(os.path.exists(self.path("ZORVA.ORD")), "the replacement was left behind")
 
     def test_ended_at_random_moments_the_replacement_is_discarded(self):
         # How long a start to the first question takes, the ordering in it.

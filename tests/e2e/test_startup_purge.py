@@ -62,7 +62,7 @@ class StartupPurge(E2ETestCase):
         hits = self.write_vocabulary(50, random.Random(3))
         with open(self.path("victim"), "wb") as f:
             f.write(b"not to be touched")
-        os.symlink("victim", self.path("ZORVA.TMP"))
+        os.symlink("victim", self.path("ZORVA.PUR"))
         s = self.start()
         s.wait_for(lambda rows: self.purged(hits), what="the learned entries to be removed")
         s.wait_text("Zorva 1.03")
@@ -72,7 +72,7 @@ class StartupPurge(E2ETestCase):
         self.assertEqual(header[1], 0)
         with open(self.path("victim"), "rb") as f:
             self.assertEqual(f.read(), b"not to be touched")
-        self.assertFalse(os.path.lexists(self.path("ZORVA.TMP")))
+        self.assertFalse(os.path.lexists(self.path("ZORVA.PUR")))
         s.keys("Escape")
         self.assertEqual(s.exit_status(), 0)
 
@@ -92,7 +92,7 @@ class StartupPurge(E2ETestCase):
                 s = self.start()
                 s.wait_for(lambda rows: self.purged(hits), timeout=60, what="the learned entries to be removed")
                 self.assertEveryEntryOnce(hits, purged=True)
-                self.assertFalse(os.path.lexists(self.path("ZORVA.TMP")))
+                self.assertFalse(os.path.lexists(self.path("ZORVA.PUR")))
                 s.keys("Escape")
                 self.assertEqual(s.exit_status(), 0)
                 s.close()

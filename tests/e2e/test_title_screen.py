@@ -82,6 +82,34 @@ class TitleScreen(E2ETestCase):
         s.keys("Escape")
         self.assertEqual(s.exit_status(), 0)
 
+    def test_esc_at_the_small_notice_ends_the_program(self):
+        # At a question, and at the welcome screen of a first run, which any
+        # other key would only close.
+        for what, readme in (("at a question", True), ("at the welcome screen", False)):
+            with self.subTest(what):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                if readme:
+                    open(self.path("ZVLEAME.TXT"), "wb").close()
+                s = self.start(cols=70, rows=20, env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
+                s.wait_text("Pulse Esc para salir")
+                text = s.text()
+                for line in ("Ventana demasiado pequeña", "Zorva necesita 80x24", "(ahora 70x20)"):
+                    self.assertIn(line, text)
+                # What the start has made by then: all of its files at a question.
+                made = ["ZORVA.DAT", "ZVLEAME.TXT"] + (["ZVCOPIA.TXT", "ZVNUEVO.TXT"] if readme else [])
+                s.wait_for(lambda rows: all(os.path.exists(self.path(n)) for n in made), what="the start-up")
+                names = sorted(os.listdir(self.dir))
+                asked = self.read_bytes("ZORVA.DAT")
+                s.keys("Escape")
+                self.assertEqual(s.exit_status(), 0)
+                self.assertEqual(s.stderr(), "")
+                self.assertRestored(s)
+                self.assertEqual(self.read_bytes("ZORVA.DAT"), asked)
+                self.assertEqual(sorted(os.listdir(self.dir)), names)
+                s.close()
+                self.sessions.remove(s)
+
 
 if __name__ == "__main__":
     unittest.main()

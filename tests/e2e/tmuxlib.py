@@ -4,6 +4,7 @@ screen back as a person sees it: characters, foreground and background.
 Each Session has its own tmux server (-L socket, -f /dev/null), an 80x25
 window, and a wrapper that records the program's exit status in a file.
 """
+import itertools
 import os
 import re
 import shlex
@@ -146,6 +147,9 @@ def parse_capture(text, cols=80):
     return rows
 
 
+_sessions = itertools.count()
+
+
 class Session:
     """One program run in its own tmux server."""
 
@@ -156,7 +160,10 @@ class Session:
         (such as "</dev/null"). interactive: the program is started from an
         interactive shell with job control, where Ctrl+Z and fg work."""
         self.workdir = workdir
-        self.socket = "zorva-e2e-%d-%d" % (os.getpid(), id(self))
+        # A name never used before in this process: an id() is reused once a
+        # session is gone, and a server still exiting on a reused name makes
+        # the next new-session fail with "server exited unexpectedly".
+        self.socket = "zorva-e2e-%d-%d" % (os.getpid(), next(_sessions))
         # Kept outside the working directory, which tests list and may mount read-only.
         self.private = tempfile.mkdtemp(prefix="zorva-e2e-session-")
         self.status_file = os.path.join(self.private, "exit-status")

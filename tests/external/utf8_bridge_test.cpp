@@ -32,6 +32,13 @@ TEST(Utf8Bridge, SavedTextComesBackAsWindows1252) {
       {"\xEF\xBB\xBFhola\n", "hola\r\n"},         // a byte-order mark is not text
       {"bad \xC3 byte\n", "bad ? byte\r\n"},      // malformed UTF-8
       {"", ""},
+      // Accents saved apart from their letters are one character with them.
+      {"cafe\xCC\x81 > nin\xCC\x83o\n", "caf\xE9 > ni\xF1o\r\n"},
+      {"caf\xC3\xA9 > ni\xC3\xB1o\n", "caf\xE9 > ni\xF1o\r\n"},
+      {"S\xCC\x8C U\xCC\x88\xCC\x81\n", "\x8A ?\r\n"},  // Š is in Windows-1252, Ǘ is not
+      {"x\xCC\x81\n", "x?\r\n"},                           // a mark that composes with nothing
+      {"\xCC\x81" "a\n", "?a\r\n"},                         // nor before the first letter
+      {"e\n\xCC\x81\n", "e\r\n?\r\n"},                     // nor across a line end
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.ansi) << c.utf8;
 }

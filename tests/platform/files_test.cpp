@@ -162,6 +162,58 @@ TEST_F(FilesTest, AppendedLineIsWholeOrCutBack) {
   EXPECT_EQ(CodeOf([] { AppendLine("MISSING.TXT", "x"); }), dos_error::FileNotFound);
 }
 
+// A removal reports what stops it, the removal itself or the flush of its
+// folder, which a durable removal (the journal's) relies on; calls counted
+// as the removal makes them: the unlink, the folder's open, its flush.
+TEST_F(FilesTest, RemovalReportsWhatFails) {
+  struct Case {
+    long call;
+    int err;
+    int code;
+    bool gone;
+  };
+  const Case cases[] = {
+      {1, EIO, dos_error::HardwareFailure, false}, {1, EACCES, dos_error::AccessDenied, false},
+      {1, ENOENT, 0, false},                        {2, EMFILE, dos_error::TooManyOpenFiles, true},
+      {3, EIO, dos_error::HardwareFailure, true},   {3, EINVAL, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("call " + std::to_string(c.call) + ", errno " + std::to_string(c.err));
+    WriteFileBytes("J", "journal");
+    faulty_os::Arm(faulty_os::Mode::Fail, c.call, c.err);
+    const int code = RemoveFile("J", true);
+    EXPECT_TRUE(faulty_os::Fired());
+    faulty_os::Disarm();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(PathExists("J"), !c.gone);
+  }
+  EXPECT_EQ(RemoveFile("NEVER.THERE", true), 0);
+}
+
+// Whatever call of a replacement fails, one that reports success has put the
+// new contents in place with the access rights of the old file.
+TEST_F(FilesTest, ReplacementThatSucceedsKeepsTheRights) {
+  for (long n = 1;; ++n) {
+    WriteFileBytes("R.TXT", "old");
+    ASSERT_EQ(chmod("R.TXT", 0640), 0);
+    faulty_os::Arm(faulty_os::Mode::Fail, n, EIO);
+    const int code = CodeOf([] {
+      Replacement r("R.TXT", "R.TMP");
+      r.Write("new");
+      r.Commit();
+    });
+    const bool fired = faulty_os::Fired();
+    faulty_os::Disarm();
+    struct stat st;
+    ASSERT_EQ(stat("R.TXT", &st), 0);
+    if (code == 0) {
+      EXPECT_EQ(ReadFileBytes("R.TXT"), "new") << "call " << n;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << "call " << n;
+    }
+    if (!fired) break;
+  }
+}
+
 // A write cut short by a file-size limit (the kernel writes what fits, then
 // refuses): the part that got in comes out again.
 TEST_F(FilesTest, LineCutShortByTheFileSizeLimitComesOutAgain) {
@@ -282,6 +334,77 @@ TEST_F(FilesTest, NewFileNeverWritesThroughALink) {
   mkdir("adir", 0755);
   EXPECT_FALSE(ReadWholeFile("adir", bytes));
   EXPECT_FALSE(ReadWholeFile("missing", bytes));
+}
+
+
+// Links are resolved part by part by the layer itself: for links of the
+// user's own, every name must lead where the kernel's own lookup leads.
+TEST_F(FilesTest, OwnLinksLeadWhereTheKernelLeads) {
+  namespace fs = std::filesystem;
+  fs::create_directories("far/deep");
+  WriteFileBytes("real.txt", "1");
+  WriteFileBytes("far/real2.txt", "2");
+  WriteFileBytes("far/deep/f.txt", "3");
+  const std::string here = fs::current_path().string();
+  struct Link {
+    const char* Name;
+    std::string Target;
+  };
+  const Link links[] = {{"A", "real.txt"},
+                        {"sub", "far/deep"},
+                        {"B", "sub/../real2.txt"},  // ".." of the folder the link names
+                        {"C", here + "/far/deep/f.txt"},
+                        {"E", "far/./deep//f.txt"},
+                        {"D", "E"},
+                        {"far/deep/up", "../../real.txt"},
+                        {"F", "far/deep/up"},
+                        {"L1", "L2"},
+                        {"L2", "L1"},
+                        {"G", "missing/x.txt"},
+                        {"H", "real.txt/x"}};
+  for (const Link& l : links) ASSERT_EQ(symlink(l.Target.c_str(), l.Name), 0) << l.Name;
+  const char* names[] = {"A", "B", "C", "D", "F", "sub/f.txt", "sub/../real2.txt", "far/deep/../../real.txt",
+                         "L1", "G", "H", "./A", "NONE"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    const bool there = stat(name, &st) == 0;
+    const FileIdentity id = IdentityOf(name);
+    EXPECT_EQ(id.Exists, there);
+    if (there) EXPECT_EQ(id, (FileIdentity{st.st_dev, st.st_ino, true}));
+    EXPECT_EQ(FileExists(name), there && S_ISREG(st.st_mode));
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(name, bytes), there);
+  }
+}
+
+// A system call that fails while a name's links are followed reports its
+// own error, not "access denied", and changes nothing.
+TEST_F(FilesTest, FailureWhileFollowingLinksIsReportedAsItself) {
+  std::filesystem::create_directories("usb/words");
+  WriteFileBytes("usb/words/list.txt", "first\r\n");
+  ASSERT_EQ(symlink("words/list.txt", "usb/link2"), 0);
+  ASSERT_EQ(symlink("usb/link2", "T.TXT"), 0);
+  int seen = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    faulty_os::Arm(faulty_os::Mode::Fail, n, EIO);
+    TextFile f;
+    int opened = TryOpenRead(f, "T.TXT");
+    if (opened == 0) opened = CodeOf([&] { Close(f); });
+    int appended = CodeOf([] { AppendLine("T.TXT", "second"); });
+    const bool fired = faulty_os::Fired();
+    faulty_os::Disarm();
+    for (int code : {opened, appended}) {
+      EXPECT_TRUE(code == 0 || code == dos_error::HardwareFailure) << code;
+      if (code != 0) ++seen;
+    }
+    const std::string now = ReadFileBytes("usb/words/list.txt");
+    EXPECT_TRUE(now == "first\r\n" || now == "first\r\nsecond\r\n") << now;
+    WriteFileBytes("usb/words/list.txt", "first\r\n");
+    if (!fired) break;
+  }
+  EXPECT_GT(seen, 3);
 }
 
 }  // namespace

@@ -60,12 +60,11 @@ int WaitFor(pid_t pid) {
 
 class StoreCrashSafety : public ZorvaTest {
  protected:
-  // Small blocks, so that the ordering runs through many windows of the
-  // range as it does for a very large vocabulary.
+  // Small parts, so that the ordering writes as many of them as it does
+  // for a very large vocabulary.
   void SetUp() override {
     ZorvaTest::SetUp();
-    // The new order is written behind the work that reads on meanwhile.
-    SortMemoryLimits = SortMemory{2048 * 257, 256 << 10, 0, 0};
+    SortMemoryLimits = SortMemory{64 * 257, true};
   }
   void TearDown() override {
     SortMemoryLimits = SortMemory{};
@@ -76,7 +75,7 @@ class StoreCrashSafety : public ZorvaTest {
   // one in five of them learned; the last one learned or not by chance.
   void Generate(std::mt19937& rng, int count) {
     entries_.clear();
-    std::vector<RecordSpec> records{{"an old header", 0}};
+    std::vector<TestRecord> records{{"an old header", 0}};
     for (int k = 0; k < count; ++k) {
       std::string line = "entry " + std::to_string(k) + " > entrada " + std::to_string(k);
       int hits = static_cast<int>(rng() % 14);
@@ -118,7 +117,8 @@ class StoreCrashSafety : public ZorvaTest {
       }
     }
     if (finished) {
-      EXPECT_FALSE(PathExists("ZORVA.TMP"));
+      EXPECT_FALSE(PathExists("ZORVA.ORD"));
+      EXPECT_FALSE(PathExists("ZORVA.PUR"));
     }
   }
 
@@ -151,7 +151,7 @@ TEST_F(StoreCrashSafety, KilledAtRandomMomentsEveryEntryStaysOnce) {
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
     int status = WaitFor(pid);
-    if (WIFSIGNALED(status) && PathExists("ZORVA.TMP")) ++killedMidReplacement;
+    if (WIFSIGNALED(status) && (PathExists("ZORVA.ORD") || PathExists("ZORVA.PUR"))) ++killedMidReplacement;
     ExpectEveryEntryOnce(false, "killed after " + std::to_string(delay.count()) + " us, trial " + std::to_string(trial));
     if (HasFatalFailure()) return;
 

@@ -1,16 +1,20 @@
 #include "store/exchange.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "store/import.h"
 #include "store/vocab_file.h"
 #include "support/fixture.h"
 
-// Beside RecordSpec, where the comparisons of vectors look.
-static bool operator==(const RecordSpec& a, const RecordSpec& b) { return a.Line == b.Line && a.Hits == b.Hits; }
-static std::ostream& operator<<(std::ostream& o, const RecordSpec& r) { return o << "[" << r.Line << "] " << r.Hits; }
+// Beside TestRecord, where the comparisons of vectors look.
+static bool operator==(const TestRecord& a, const TestRecord& b) { return a.Line == b.Line && a.Hits == b.Hits; }
+static std::ostream& operator<<(std::ostream& o, const TestRecord& r) { return o << "[" << r.Line << "] " << r.Hits; }
 
 namespace {
 
@@ -26,9 +30,9 @@ class ExchangeTest : public ZorvaTest {
     if (IsOpen(VocabFile)) Close(VocabFile);
     ZorvaTest::TearDown();
   }
-  std::vector<RecordSpec> Appended() {
-    std::vector<RecordSpec> all = ReadVocabulary();
-    return std::vector<RecordSpec>(all.begin() + 3, all.end());
+  std::vector<TestRecord> Appended() {
+    std::vector<TestRecord> all = ReadVocabulary();
+    return std::vector<TestRecord>(all.begin() + 3, all.end());
   }
   std::string Export() {
     std::string out;
@@ -46,7 +50,7 @@ TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
   ASSERT_TRUE(ImportDecks({"a.tsv", "b.csv"}, counts, error)) << error;
   EXPECT_EQ(counts, (std::vector<int32_t>{2, 2}));
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(0, before_.size()), before_);
-  EXPECT_EQ(Appended(), (std::vector<RecordSpec>{{"give up > rendirse, abandonar", 2},
+  EXPECT_EQ(Appended(), (std::vector<TestRecord>{{"give up > rendirse, abandonar", 2},
                                                  {"caf\x82 > caf\x82 con leche", 0},
                                                  {"ni\xA4o > child, kid", 13},
                                                  {std::string(255, 'w'), 0}}));
@@ -71,28 +75,93 @@ TEST_F(ExchangeTest, ARefusedDeckLeavesTheVocabularyAsItWas) {
   EXPECT_FALSE(PathExists("ZORVA.JNL"));
 }
 
-// A deck import stopped after its first block: the next start takes the
-// entries off again, whether or not there is a ZVNUEVO.TXT.
-TEST_F(ExchangeTest, AnImportStoppedHalfWayIsUndoneAtTheNextStart) {
-  for (bool newVocabulary : {false, true}) {
-    SCOPED_TRACE(newVocabulary);
-    if (newVocabulary) WriteFileBytes("ZVNUEVO.TXT", "a > b\r\n");
+// A deck import stopped after its first block (or with all its entries on
+// the disk but the journal still there) is undone at the next start, which
+// reads the deck again: whether or not there is a ZVNUEVO.TXT, and with a
+// sector of the end never written. Where the end is not provably the deck's
+// entries, the journal is set aside and ZORVA.DAT keeps every byte.
+TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
+  std::string deck;
+  for (int i = 0; i < 5000; ++i) deck += "w" + std::to_string(i) + "\tt\xC3\xA9\t" + std::to_string(i % 14) + "\n";
+  const std::string record0 = before_.substr(0, 257);
+  enum Then { Undone, SetAside };
+  const struct {
+    const char* what;
+    bool flushed;  // every entry on the disk, Complete() never called
+    std::function<void()> afterStop;
+    Then then;
+  } cases[] = {
+      {"as it was", false, [] {}, Undone},
+      {"all appended", true, [] {}, Undone},
+      {"beside a ZVNUEVO.TXT", false, [] { WriteFileBytes("ZVNUEVO.TXT", "a > b\r\n"); }, Undone},
+      {"a sector never written",
+       false,
+       [] {
+         std::string dat = ReadFileBytes("ZORVA.DAT");
+         std::fill(dat.begin() + 512 * 40, dat.begin() + 512 * 41, '\0');
+         WriteFileBytes("ZORVA.DAT", dat);
+       },
+       Undone},
+      {"the deck changed", false,
+       [&] { WriteFileBytes("deck.tsv", "changed\tt\n" + deck.substr(deck.find('\n') + 1)); }, SetAside},
+      {"the deck gone", false, [] { std::remove("deck.tsv"); }, SetAside},
+      {"the deck refused now", false, [&] { WriteFileBytes("deck.tsv", deck + "alone\n"); }, SetAside},
+      {"a letter of the end changed",
+       false,
+       [] {
+         std::string dat = ReadFileBytes("ZORVA.DAT");
+         dat[257 * 3 + 257 * 100 + 2] ^= 0x20;
+         WriteFileBytes("ZORVA.DAT", dat);
+       },
+       SetAside},
+      {"a record more than the deck makes", true,
+       [] { WriteFileBytes("ZORVA.DAT", ReadFileBytes("ZORVA.DAT") + std::string(257, 'x')); }, SetAside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("deck.tsv", deck);
     {
-      EntryAppender entries;
-      VocabRecord r;
-      r.Line = ShortText("x > y");
-      for (int i = 0; i < 5000; ++i) entries.Add(r);
+      DeckAppender entries({process::AbsoluteName("deck.tsv")});
+      std::string error;
+      ASSERT_TRUE(ReadDeckEntries("deck.tsv", [&]() -> VocabRecord& { return entries.Next(); }, error)) << error;
+      if (c.flushed) entries.Flush();
       ASSERT_TRUE(entries.Begun());
       // Neither completed nor rolled back: as a kill leaves it.
     }
     ASSERT_TRUE(PathExists("ZORVA.JNL"));
     Close(VocabFile);
+    c.afterStop();
+    const std::string stopped = ReadFileBytes("ZORVA.DAT");
+    ASSERT_GT(stopped.size(), before_.size());
     OpenVocabulary();
     Close(VocabFile);
-    EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
     EXPECT_FALSE(PathExists("ZORVA.JNL"));
+    if (c.then == Undone) {
+      EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+      EXPECT_FALSE(PathExists("ZORVA.JNX"));
+    } else {
+      EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), stopped);
+      EXPECT_TRUE(PathExists("ZORVA.JNX"));
+      std::remove("ZORVA.JNX");
+      WriteFileBytes("ZORVA.DAT", before_);
+    }
+    std::remove("ZVNUEVO.TXT");
     OpenVocabulary();
   }
+}
+
+// The journal names a deck on a line of its own: a name that holds a line
+// break is refused by name before anything is written.
+TEST_F(ExchangeTest, ADeckNameWithALineBreakIsRefused) {
+  for (const char* name : {"a\nb.tsv", "a\rb.tsv"}) {
+    std::vector<int32_t> counts;
+    std::string error;
+    EXPECT_FALSE(ImportDecks({name}, counts, error));
+    EXPECT_EQ(error, std::string(name) + ": a name with a line break (CR or LF) cannot be imported");
+  }
+  Close(VocabFile);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
 }
 
 TEST_F(ExchangeTest, ExportWritesTheEntriesInStudyAsTabSeparatedUtf8) {
@@ -118,21 +187,21 @@ TEST_F(ExchangeTest, ExportThenImportGivesTheSameRecords) {
   std::remove("ZORVA.DAT");
   OpenVocabulary();  // the twenty built-in entries
   const std::string text = Export();
-  const std::vector<RecordSpec> builtIn = ReadVocabulary();
+  const std::vector<TestRecord> builtIn = ReadVocabulary();
   ASSERT_EQ(builtIn.size(), 21u);
   WriteFileBytes("out.tsv", text);
   std::vector<int32_t> counts;
   std::string error;
   ASSERT_TRUE(ImportDecks({"out.tsv"}, counts, error)) << error;
-  std::vector<RecordSpec> all = ReadVocabulary();
+  std::vector<TestRecord> all = ReadVocabulary();
   ASSERT_EQ(all.size(), 41u);
-  EXPECT_EQ(std::vector<RecordSpec>(all.begin() + 21, all.end()),
-            std::vector<RecordSpec>(builtIn.begin() + 1, builtIn.end()));
+  EXPECT_EQ(std::vector<TestRecord>(all.begin() + 21, all.end()),
+            std::vector<TestRecord>(builtIn.begin() + 1, builtIn.end()));
 }
 
 TEST_F(ExchangeTest, StatsCountEntriesByHitsLearnedAndTheWayDone) {
   Close(VocabFile);
-  std::vector<RecordSpec> recs{{"header", 0}};
+  std::vector<TestRecord> recs{{"header", 0}};
   for (int i = 0; i < 8; ++i) recs.push_back({"a > b", 0});
   for (int i = 0; i < 4; ++i) recs.push_back({"a > b", 1});
   recs.push_back({"a > b", 13});

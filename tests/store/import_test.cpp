@@ -15,6 +15,11 @@ const std::string ResetFile = "\r\n\r\nPalabra > Traducci\xF3n#1, Traducci\xF3n#
 const std::string TemplateAnsi = "Palabra > Traducci\xF3n#1, Traducci\xF3n#2, Traducci\xF3n#N";
 const std::string TemplateOem = "Palabra > Traducci\xA2n#1, Traducci\xA2n#2, Traducci\xA2n#N";
 
+template <size_t N>
+std::string Utf16(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
 class ImportTest : public ZorvaTest {
  protected:
   void SetUp() override {
@@ -97,10 +102,20 @@ TEST_F(ImportTest, FilesInUtf8OrInWindows1252) {
       {"pure ASCII", "perro > dog\r\n", {"perro > dog"}},
       {"Windows-1252 with accents and Notepad's quotes", "Pe\xF1" "a > ni\xF1o\r\n\x93s\xED\x94 > \xAByes\xBB\r\n",
        {"Pe\xA4" "a > ni\xA4o", "\"s\xA1\" > \xAEyes\xAF"}},
-      {"a file mixing both is Windows-1252", "Pe\xC3\xB1" "a > rock\r\nni\xF1o > child\r\n",
-       {"Pe\xC7\xF1" "a > rock", "ni\xA4o > child"}},
+      // Each line by itself: a stray byte costs only its own line.
+      {"a file mixing both", "Pe\xC3\xB1" "a > rock\r\nni\xF1o > child\r\nni\xC3\xB1o > ni\xC3\xB1" "a\r\n",
+       {"Pe\xA4" "a > rock", "ni\xA4o > child", "ni\xA4o > ni\xA4" "a"}},
+      // With its byte-order mark, as some Windows editors save it (the
+      // bytes are Python's utf-16-le and utf-16-be codecs').
+      {"UTF-16 LE", Utf16("\xFF\xFE\x50\x00\x65\x00\xF1\x00\x61\x00\x20\x00\x3E\x00\x20\x00\x72\x00\x6F\x00\x63\x00\x6B\x00\x0D\x00\x0A\x00\x6E\x00\x69\x00\xF1\x00\x6F\x00\x20\x00\x3E\x00\x20\x00\x63\x00\x68\x00\x69\x00\x6C\x00\x64\x00\x0D\x00\x0A\x00"), {"Pe\xA4" "a > rock", "ni\xA4o > child"}},
+      {"UTF-16 BE", Utf16("\xFE\xFF\x00\x50\x00\x65\x00\xF1\x00\x61\x00\x20\x00\x3E\x00\x20\x00\x72\x00\x6F\x00\x63\x00\x6B\x00\x0D\x00\x0A\x00\x6E\x00\x69\x00\xF1\x00\x6F\x00\x20\x00\x3E\x00\x20\x00\x63\x00\x68\x00\x69\x00\x6C\x00\x64\x00\x0D\x00\x0A"), {"Pe\xA4" "a > rock", "ni\xA4o > child"}},
       {"255 characters of UTF-8, not 255 bytes", "w>" + manyEnye + "\n", {"w > " + std::string(251, '\xA4')}},
       {"a UTF-8 text ends at Ctrl-Z too", "Pe\xC3\xB1" "a > rock\n\x1A" "ni\xF1o > child\n", {"Pe\xA4" "a > rock"}},
+      // Accents saved apart from their letters.
+      {"decomposed, precomposed, composing with nothing",
+       "nin\xCC\x83o > child\nni\xC3\xB1o > ni\xC3\xB1o\nx\xCC\x81 > y\n",
+       {"ni\xA4o > child", "ni\xA4o > ni\xA4o", "x? > y"}},
+      {"Windows-1252 look-alikes never separate", "a\x9B" "b > c\x82" "d\x85\r\n", {"a\xAF" "b > c'd?"}},
   });
 }
 
@@ -135,6 +150,14 @@ TEST_F(ImportTest, WordsSavedIntoAStandInEditorsCopyComeInFirst) {
   WriteFileBytes("ZVNUEVO.TXT.utf8", "\n\nPalabra > Traducción#1, Traducción#2, Traducción#N\ncat > gato\nniño > child\n");
   ImportNewVocabulary();
   EXPECT_EQ(Appended(), RecordBytes("cat > gato", 0) + RecordBytes("ni\xA4o > child", 0));
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
+  EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
+
+  // An accent the editor saved apart from its letter comes back as one character.
+  const size_t size = ReadFileBytes("ZORVA.DAT").size();
+  WriteFileBytes("ZVNUEVO.TXT.utf8", "cafe\xCC\x81 > coffee\n");
+  ImportNewVocabulary();
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(size), RecordBytes("caf\x82 > coffee", 0));
   EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), ResetFile);
   EXPECT_FALSE(PathExists("ZVNUEVO.TXT.utf8"));
 

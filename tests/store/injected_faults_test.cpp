@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +15,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "external/editor_copy.h"
 #include "external/launch.h"
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "platform/signals.h"
@@ -45,7 +47,8 @@ constexpr int EndedBySignal = 203;   // the orderly end a signal asks for
 using Files = std::map<std::string, std::optional<std::string>>;
 
 const std::vector<std::string> Temporaries = {
-    file_names::VocabularyTemp, file_names::NewVocabularyTemp, file_names::StudyListTemp,
+    file_names::VocabularyTemp, file_names::OrderedTemp, file_names::PurgedTemp, file_names::ProbeTemp,
+    file_names::NewVocabularyTemp, file_names::StudyListTemp,
     file_names::LearnedCopyTemp, file_names::ReadmeTemp,       file_names::ImportJournal,
     file_names::DirectoryProbe};
 
@@ -138,7 +141,7 @@ struct Operation {
 };
 
 void Vocabulary(int entries, bool lastLearned) {
-  std::vector<RecordSpec> records{{"header", 0}};
+  std::vector<TestRecord> records{{"header", 0}};
   for (int k = 0; k < entries; ++k) {
     int hits = (k * 7) % 14;
     if (k % 5 == 3) hits = 14;
@@ -163,29 +166,21 @@ std::vector<Operation> Operations() {
   return {
       {"seeding", [] {}, [] {}, open, {}},
       {"ordering in memory", [] { Vocabulary(40, false); KnownFiles(); }, open, OpenAndSort, {}},
-      {"ordering through windows",
+      {"ordering in parts",
        [] { Vocabulary(40, false); KnownFiles(); },
        [] {
-         SortMemoryLimits = SortMemory{8 * 257, 4 * 257, 0};
+         SortMemoryLimits = SortMemory{8 * 257, true};
          OpenVocabulary();
        },
        OpenAndSort,
        {}},
-      {"ordering behind the drill",
+      {"ordering from reads",
        [] { Vocabulary(40, false); KnownFiles(); },
        [] {
-         SortMemoryLimits.BehindFrom = 0;
+         SortMemoryLimits = SortMemory{8 * 257, false};
          OpenVocabulary();
        },
-       [] {
-         OpenAndSort();
-         // The drill reads on while the new order is written, then writes.
-         Seek(VocabFile, 1);
-         VocabRecord r;
-         Read(VocabFile, &r);
-         Read(VocabFile, &r);
-         Close(VocabFile);
-       },
+       OpenAndSort,
        {}},
       {"removal", [] { Vocabulary(30, true); KnownFiles(); }, open, [] { PurgeLearned(); }, {}},
       {"import",
@@ -235,7 +230,16 @@ std::vector<Operation> Operations() {
   };
 }
 
-class InjectedFaults : public ZorvaTest {
+struct Mode3 {
+  Mode M;
+  int Err;
+  const char* Name;
+};
+
+const Mode3 Modes[] = {{Mode::Fail, ENOSPC, "ENOSPC"}, {Mode::Fail, EIO, "EIO"},         {Mode::Fail, EROFS, "EROFS"},
+                       {Mode::Kill, 0, "kill"},        {Mode::Signal, 0, "SIGTERM"}, {Mode::PowerCut, 0, "power_cut"}};
+
+class FaultFolders : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
@@ -275,21 +279,17 @@ class InjectedFaults : public ZorvaTest {
   std::string shm_, base_;
 };
 
-struct Mode3 {
-  Mode M;
-  int Err;
-  const char* Name;
-};
+// One case per operation and kind of fault, so that they run side by side.
+class InjectedFaults : public FaultFolders, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
 
-TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) {
-  const Mode3 modes[] = {{Mode::Fail, ENOSPC, "ENOSPC"},
-                         {Mode::Fail, EIO, "EIO"},
-                         {Mode::Fail, EROFS, "EROFS"},
-                         {Mode::Kill, 0, "kill"},
-                         {Mode::Signal, 0, "SIGTERM"},
-                         {Mode::PowerCut, 0, "power cut"}};
+class FolderProbeFaults : public FaultFolders {};
+
+TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
+  const std::vector<Operation> operations = Operations();
+  const Operation& op = operations.at(std::get<0>(GetParam()));
+  const Mode3& mode = Modes[std::get<1>(GetParam())];
   int runs = 0;
-  for (const Operation& op : Operations()) {
+  {
     SCOPED_TRACE(op.Name);
     // The files before and after an undisturbed run.
     FreshFolder();
@@ -309,7 +309,7 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
     const Files fresh = Snapshot();
     ASSERT_TRUE(TemporariesLeft().empty());
 
-    for (const Mode3& mode : modes) {
+    {
       for (long n = 1; n <= calls; ++n) {
         SCOPED_TRACE(std::string(mode.Name) + " at call " + std::to_string(n) + " of " + std::to_string(calls));
         FreshFolder();
@@ -334,6 +334,9 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
         } else {
           // A failure ends as a run-time error or the refusal, never otherwise.
           ASSERT_TRUE(code == 0 || code == Refused || (code >= 2 && code <= 162)) << "exit " << code;
+          // Done as reported: a temporary or a journal that stays was a
+          // removal whose failure went unreported.
+          if (code == 0) ASSERT_EQ(TemporariesLeft(), std::vector<std::string>{});
         }
         for (const auto& [name, bytes] : now) {
           ASSERT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new";
@@ -378,6 +381,78 @@ TEST_F(InjectedFaults, EveryCallOfEveryOperationFailingOrStoppedLeavesOldOrNew) 
     }
   }
   std::printf("[          ] %d runs with a fault\n", runs);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+  std::string name = Operations().at(std::get<0>(info.param)).Name;
+  name += std::string("_") + Modes[std::get<1>(info.param)].Name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, InjectedFaults,
+                         ::testing::Combine(::testing::Range<size_t>(0, Operations().size()),
+                                            ::testing::Range<size_t>(0, std::size(Modes))),
+                         CaseName);
+
+
+// The folder probe at start failing at each of its calls: a full disk is a
+// write failure (101), a failing disk its own error, and only a refusal of
+// access or a read-only file system is write protection. Nothing is left.
+TEST_F(FolderProbeFaults, FailureAtStartIsWhatItIs) {
+  namespace fn = file_names;
+  // Expected: what the failing write of the probe gives; Own: the error's
+  // run-time number, for a call that fails while a name is looked up.
+  struct Row {
+    int Err;
+    const char* Name;
+    int Expected, Own;
+  };
+  const int full = dos_error::WriteFailed;
+  const Row rows[] = {{ENOSPC, "ENOSPC", full, full},
+                      {EDQUOT, "EDQUOT", full, full},
+                      {EFBIG, "EFBIG", full, full},
+                      {EIO, "EIO", dos_error::HardwareFailure, dos_error::HardwareFailure},
+                      {EROFS, "EROFS", Refused, dos_error::WriteProtected},
+                      {EACCES, "EACCES", Refused, dos_error::AccessDenied},
+                      {EPERM, "EPERM", Refused, dos_error::AccessDenied}};
+  // The start first looks at ZORVA.DAT itself, then probes: the probe's
+  // calls are those after the look.
+  FreshFolder();
+  long lookCalls = 0, probeCalls = 0;
+  ASSERT_EQ(InChild([] { faulty_os::Arm(Mode::Off, 0); (void)CheckReplaceable(fn::Vocabulary); }, &lookCalls), 0);
+  ASSERT_EQ(InChild(
+                [] {
+                  faulty_os::Arm(Mode::Off, 0);
+                  (void)CheckReplaceable(fn::Vocabulary);
+                  if (ProbeFolders({fn::Vocabulary, fn::NewVocabulary, fn::StudyList, fn::LearnedCopy, fn::Readme},
+                                   fn::ProbeTemp, fn::DirectoryProbe) != 0)
+                    std::_Exit(1);
+                },
+                &probeCalls),
+            0);
+  ASSERT_GT(probeCalls, lookCalls);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    int seen = 0;
+    for (long n = lookCalls + 1; n <= probeCalls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n));
+      FreshFolder();
+      const int code = InChild([&] {
+        faulty_os::Arm(Mode::Fail, n, row.Err);
+        OpenVocabulary();
+      });
+      // A call whose failure changes nothing (a removal of what is not
+      // there) lets the start go on.
+      ASSERT_TRUE(code == 0 || code == row.Expected || code == row.Own) << "exit " << code;
+      if (code == 0) continue;
+      if (code == row.Expected) ++seen;
+      EXPECT_FALSE(PathExists(fn::Vocabulary));
+      EXPECT_EQ(TemporariesLeft(), std::vector<std::string>{});
+    }
+    EXPECT_GT(seen, 0);
+  }
 }
 
 }  // namespace

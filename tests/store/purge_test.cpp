@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "store/vocab_file.h"
 #include "support/fixture.h"
 
@@ -19,7 +19,7 @@ class PurgeLearnedTest : public ZorvaTest {
     ASSERT_EQ(TryReset(VocabFile), 0);
   }
 
-  static std::string Lines(const std::vector<RecordSpec>& records) {
+  static std::string Lines(const std::vector<TestRecord>& records) {
     std::string s;
     for (size_t k = 1; k < records.size(); ++k) s += records[k].Line + ":" + std::to_string(records[k].Hits) + " ";
     return s;
@@ -33,7 +33,7 @@ TEST_F(PurgeLearnedTest, NothingHappensWithoutAnEntry) {
     PurgeLearned();
     EXPECT_EQ(FilePos(VocabFile), 0);
     EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), bytes);
-    EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    EXPECT_FALSE(PathExists("ZORVA.PUR"));
     Close(VocabFile);
   }
 }
@@ -48,12 +48,12 @@ TEST_F(PurgeLearnedTest, LastEntryInStudyKeepsEverything) {
   EXPECT_EQ(FilePos(VocabFile), 4);
   EXPECT_TRUE(Eof(VocabFile));
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
 }
 
 TEST_F(PurgeLearnedTest, LearnedLastDropsEveryLearnedEntry) {
   struct Case {
-    std::vector<RecordSpec> records;
+    std::vector<TestRecord> records;
     const char* kept;
   };
   const Case cases[] = {
@@ -73,7 +73,7 @@ TEST_F(PurgeLearnedTest, LearnedLastDropsEveryLearnedEntry) {
     EXPECT_EQ(Lines(after), c.kept);
     EXPECT_EQ(after[0].Line, HeaderText().Str());
     EXPECT_EQ(after[0].Hits, 0);
-    EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    EXPECT_FALSE(PathExists("ZORVA.PUR"));
     EXPECT_TRUE(IsOpen(VocabFile));
     EXPECT_EQ(FilePos(VocabFile), 1);
     EXPECT_EQ(FileSize(VocabFile), static_cast<int32_t>(after.size()));
@@ -97,24 +97,24 @@ TEST_F(PurgeLearnedTest, DrillGoesOnInTheNewFile) {
 }
 
 TEST_F(PurgeLearnedTest, StaleTemporaryFileIsReplaced) {
-  WriteFileBytes("ZORVA.TMP", std::string(1000, 'x'));
+  WriteFileBytes("ZORVA.PUR", std::string(1000, 'x'));
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
   OpenVocabulary();
   PurgeLearned();
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size(), 2u * 257);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
 }
 
 TEST_F(PurgeLearnedTest, StaleTemporaryLinkIsNotFollowed) {
   WriteFileBytes("victim", "must stay as it is");
-  std::filesystem::create_symlink("victim", "ZORVA.TMP");
+  std::filesystem::create_symlink("victim", "ZORVA.PUR");
   WriteVocabulary({{"h", 0}, {"a", 1}, {"b", 14}});
   OpenVocabulary();
   PurgeLearned();
   EXPECT_EQ(ReadFileBytes("victim"), "must stay as it is");
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("ZORVA.DAT")));
 }
 
@@ -127,12 +127,12 @@ TEST_F(PurgeLearnedTest, TrailingFragmentIsDropped) {
   PurgeLearned();
   EXPECT_EQ(Lines(ReadVocabulary()), "a:1 ");
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size(), 2u * 257);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.PUR"));
 }
 
 // More entries than one block of the copy, learned ones spread among them.
 TEST_F(PurgeLearnedTest, LargeFileKeepsOrder) {
-  std::vector<RecordSpec> records{{"h", 0}};
+  std::vector<TestRecord> records{{"h", 0}};
   std::string expected;
   for (int k = 0; k < 10000; ++k) {
     int hits = (k * 7) % 17;

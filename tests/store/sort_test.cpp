@@ -11,11 +11,11 @@
 
 namespace {
 
-// The ordering as it runs on the file itself, two records in memory, every
-// comparison a seek and a read, every move a seek and a write. The program's
-// result must match it byte for byte.
-void FileShellSort(RecordFile& f, int32_t first, int32_t last) {
-  VocabRecord t, r;
+// The ordering as the procedure states it, over the records in memory: two
+// records held, every comparison a look at a hit count, every move a
+// record copied. The program's file must match it byte for byte.
+void ShellSortInMemory(std::vector<std::string>& records, int32_t first, int32_t last) {
+  auto hits = [&](int32_t k) { return static_cast<uint8_t>(records[k][256]); };
   int32_t gap = last - first + 1;
   while (gap > 1) {
     if (gap < 5)
@@ -23,21 +23,27 @@ void FileShellSort(RecordFile& f, int32_t first, int32_t last) {
     else
       gap = static_cast<int32_t>(static_cast<int64_t>(gap) * 45454 / 100000);
     for (int32_t i = last - gap; i >= first; --i) {
-      Seek(f, i);
-      Read(f, &t);
+      const std::string t = records[i];
       int32_t j = i + gap;
       while (j <= last) {
-        Seek(f, j);
-        Read(f, &r);
-        if (t.Hits <= r.Hits) break;
-        Seek(f, j - gap);
-        Write(f, &r);
+        if (static_cast<uint8_t>(t[256]) <= hits(j)) break;
+        records[j - gap] = records[j];
         j += gap;
       }
-      Seek(f, j - gap);
-      Write(f, &t);
+      records[j - gap] = t;
     }
   }
+}
+
+// The whole records of a file's bytes, and what follows them.
+std::string SortedInMemory(const std::string& bytes, int32_t first, int32_t last) {
+  const size_t whole = bytes.size() / 257;
+  std::vector<std::string> records;
+  for (size_t k = 0; k < whole; ++k) records.push_back(bytes.substr(k * 257, 257));
+  ShellSortInMemory(records, first, last);
+  std::string out;
+  for (const std::string& r : records) out += r;
+  return out + bytes.substr(whole * 257);
 }
 
 class SortByHitsTest : public ZorvaTest {
@@ -57,7 +63,7 @@ class SortByHitsTest : public ZorvaTest {
 
   // Entry k is named by a letter; record 0 is a header.
   void WriteEntries(const std::vector<int>& hits) {
-    std::vector<RecordSpec> records{{"header", 0}};
+    std::vector<TestRecord> records{{"header", 0}};
     for (size_t k = 0; k < hits.size(); ++k) records.push_back({std::string(1, char('A' + k)), hits[k]});
     WriteVocabulary(records);
   }
@@ -154,38 +160,28 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
   auto check = [&](int32_t records, int32_t first, int32_t last, Kind kind, bool fragment) {
     std::string before = makeFile(records, kind, fragment);
     WriteFileBytes("ZORVA.DAT", before);
-    WriteFileBytes("REF.DAT", before);
-    RecordFile ref;
-    Assign(ref, "REF.DAT", 257);
-    ASSERT_EQ(TryReset(ref), 0);
-    FileShellSort(ref, first, last);
-    Close(ref);
     RecordFile& f = Open();
     SortByHits(f, first, last);
     Close(f);
-    std::string got = ReadFileBytes("ZORVA.DAT"), want = ReadFileBytes("REF.DAT");
+    std::string got = ReadFileBytes("ZORVA.DAT"), want = SortedInMemory(before, first, last);
     ASSERT_EQ(got.size(), want.size());
     ASSERT_TRUE(got == want) << records << " records, range " << first << ".." << last << ", kind " << kind;
-    EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    EXPECT_FALSE(PathExists("ZORVA.ORD"));
   };
-  // With the memory limits made small, short ranges go through many
-  // windows, and spill buffers that fill up on the way.
-  // (The default puts these short ranges in order from one view of them;
-  // the others go through windows.)
-  // The last two write the new order behind the program.
+  // With the parts made small, short ranges cross many of them; without the
+  // view the records are read where they lie.
   const SortMemory limits[] = {
       {},
-      {3 * 257, 1, 0},
-      {7 * 257, 1, 0},
-      {16 * 257, 257 * 3, 0},
-      {64 * 257, 257 * 40, 0},
-      {100 * 257, 1 << 20, 0},
-      {SortMemory{}.WindowBytes, SortMemory{}.SpillBytes, SortMemory{}.ViewBytes, 0},
-      {16 * 257, 257 * 3, 0, 0},
+      {1, true},
+      {3 * 257, true},
+      {7 * 257 + 100, true},
+      {1, false},
+      {5 * 257, false},
+      {SortMemory{}.PartBytes, false},
   };
   for (const SortMemory& limit : limits) {
     SortMemoryLimits = limit;
-    SCOPED_TRACE("window " + std::to_string(limit.WindowBytes) + ", spill " + std::to_string(limit.SpillBytes));
+    SCOPED_TRACE("parts of " + std::to_string(limit.PartBytes) + " bytes, " + (limit.View ? "viewed" : "read"));
     for (int trial = 0; trial < 60; ++trial) {
       const int32_t records = 1 + static_cast<int32_t>(rng() % (trial < 40 ? 40 : 400));
       const int32_t first = 1 + static_cast<int32_t>(rng() % 4);
@@ -195,12 +191,11 @@ TEST_F(SortByHitsTest, MatchesTheOrderingOnTheFile) {
       if (HasFatalFailure()) return;
     }
   }
-  // Ranges of the size of a real vocabulary, with the real limits and with
-  // small ones.
+  // Ranges of the size of a real vocabulary, viewed and read.
   SortMemoryLimits = SortMemory{};
   check(12000, 7, 11990, Wide, true);
   check(9000, 1, 8999, NearlySorted, false);
-  SortMemoryLimits = SortMemory{1000 * 257, 64 << 10, 0};
+  SortMemoryLimits = SortMemory{SortMemory{}.PartBytes, false};
   check(8200, 1, 8199, Uniform, false);
 }
 
@@ -239,7 +234,7 @@ TEST_F(SortByHitsTest, NothingWrittenWhenNothingMoves) {
     SortByHits(f, c.first, c.last);
     EXPECT_EQ(IdentityOf("ZORVA.DAT"), before);
     EXPECT_EQ(std::filesystem::last_write_time("ZORVA.DAT"), old);
-    EXPECT_FALSE(PathExists("ZORVA.TMP"));
+    EXPECT_FALSE(PathExists("ZORVA.ORD"));
     Close(f);
   }
 }
@@ -260,18 +255,18 @@ TEST_F(SortByHitsTest, FileIsOpenOnTheOrderedFileAfterwards) {
   Seek(f, 1);
   Write(f, &r);
   EXPECT_EQ(Order(), "B9 C2 A3 ");
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.ORD"));
 }
 
 TEST_F(SortByHitsTest, StaleTemporaryLinkIsNotFollowed) {
   WriteFileBytes("victim", "keep me");
-  std::filesystem::create_symlink("victim", "ZORVA.TMP");
+  std::filesystem::create_symlink("victim", "ZORVA.ORD");
   WriteEntries({2, 1});
   RecordFile& f = Open();
   SortByHits(f, 1, 2);
   EXPECT_EQ(Order(), "B1 A2 ");
   EXPECT_EQ(ReadFileBytes("victim"), "keep me");
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.ORD"));
 }
 
 TEST_F(SortByHitsTest, RangePastTheEndFailsAndLeavesTheFile) {
@@ -285,35 +280,7 @@ TEST_F(SortByHitsTest, RangePastTheEndFailsAndLeavesTheFile) {
     EXPECT_EQ(e.Code, dos_error::ShortRead);
   }
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
-}
-
-// A new order written behind the program: reads meanwhile give the records
-// in the new order, the first other operation waits for it, and then the file
-// is the ordered one, its position kept.
-TEST_F(SortByHitsTest, ReadsWhileTheNewOrderIsWrittenBehindSeeTheNewOrder) {
-  SortMemoryLimits.BehindFrom = 0;
-  WriteEntries({2, 1, 0, 1, 0, 2, 0});
-  RecordFile& f = Open();
-  SortByHits(f, 1, 7);
-  Seek(f, 1);
-  std::string seen;
-  for (int k = 0; k < 7; ++k) {
-    VocabRecord r;
-    Read(f, &r);
-    seen += r.Line.Str() + std::to_string(r.Hits) + " ";
-  }
-  EXPECT_EQ(seen, "G0 E0 C0 D1 B1 F2 A2 ");
-  EXPECT_EQ(FilePos(f), 8);
-  Seek(f, 3);
-  VocabRecord r;
-  Read(f, &r);
-  r.Hits = 9;
-  Seek(f, 3);
-  Write(f, &r);  // waits for the new order, then writes into it
-  Close(f);
-  EXPECT_EQ(Order(), "G0 E0 C9 D1 B1 F2 A2 ");
-  EXPECT_FALSE(PathExists("ZORVA.TMP"));
+  EXPECT_FALSE(PathExists("ZORVA.ORD"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class WriteProtectedDrive : public ZorvaTest {
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
     ZorvaTest::TearDown();
   }
-  bool MountReadOnlyDrive(const std::string& path, const std::vector<RecordSpec>& content) {
+  bool MountReadOnlyDrive(const std::string& path, const std::vector<TestRecord>& content) {
     std::filesystem::create_directory(path);
     if (mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
     mounts_.push_back(path);

@@ -1,5 +1,10 @@
 #include "store/vocab_file.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/scripted/scripted.h"
 #include "support/fixture.h"
 #include "support/os_helpers.h"
@@ -69,11 +74,17 @@ TEST_F(OpenVocabularyTest, TrailingFragmentIsNoRecordAndReadingItFails) {
 }
 
 TEST_F(OpenVocabularyTest, RefusalWhenTheFileCannotBeWritten) {
-  if (!ReadOnlyFilesBindUs())
-    GTEST_SKIP() << "as root permission bits do not stop writes; the tmux test covers a read-only mount";
+  // The read-only attribute refuses root as it refuses anyone.
   WriteVocabulary({{"h", 0}, {"a > b", 1}});
   MakeReadOnly("ZORVA.DAT");
   std::string before = ReadFileBytes("ZORVA.DAT");
+  auto names = [] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(".")) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> namesBefore = names();
   scripted::Mouse(mouse::PointerMoved, 5, 5);
   scripted::Mouse(mouse::ButtonPressed, 5, 5);
   scripted::Mouse(mouse::ButtonReleased, 5, 5);
@@ -85,6 +96,7 @@ TEST_F(OpenVocabularyTest, RefusalWhenTheFileCannotBeWritten) {
   }
   EXPECT_EQ(scripted::ArrivalsLeft(), 0u);
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
+  EXPECT_EQ(names(), namesBefore);
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ int Close(int fd) {
 ssize_t Read(int fd, void* buf, size_t n) { return Intercept() ? -1 : ::read(fd, buf, n); }
 ssize_t Pread(int fd, void* buf, size_t n, off_t at) { return Intercept() ? -1 : ::pread(fd, buf, n, at); }
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at) { return Intercept() ? -1 : ::pwrite(fd, buf, n, at); }
+ssize_t Write(int fd, const void* buf, size_t n) { return Intercept() ? -1 : ::write(fd, buf, n); }
 int Fsync(int fd) {
   if (Intercept()) return -1;
   int r = ::fsync(fd);
@@ -224,6 +225,13 @@ int Fstat(int fd, struct stat* st) { return Intercept() ? -1 : ::fstat(fd, st); 
 int Stat(const char* path, struct stat* st) { return Intercept() ? -1 : ::stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return Intercept() ? -1 : ::lstat(path, st); }
 ssize_t Readlink(const char* path, char* buf, size_t n) { return Intercept() ? -1 : ::readlink(path, buf, n); }
+int Openat(int dir, const char* path, int flags, mode_t m) { return Intercept() ? -1 : ::openat(dir, path, flags, m); }
+int Fstatat(int dir, const char* path, struct stat* st, int flags) {
+  return Intercept() ? -1 : ::fstatat(dir, path, st, flags);
+}
+ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n) {
+  return Intercept() ? -1 : ::readlinkat(dir, path, buf, n);
+}
 int Rename(const char* from, const char* to) { return Intercept() ? -1 : ::rename(from, to); }
 int Unlink(const char* path) { return Intercept() ? -1 : ::unlink(path); }
 int Fchmod(int fd, mode_t m) { return Intercept() ? -1 : ::fchmod(fd, m); }

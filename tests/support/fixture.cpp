@@ -90,15 +90,15 @@ std::string RecordBytes(const std::string& line, int hits) {
   return r;
 }
 
-void WriteVocabulary(const std::vector<RecordSpec>& records) {
+void WriteVocabulary(const std::vector<TestRecord>& records) {
   std::string bytes;
   for (const auto& r : records) bytes += RecordBytes(r.Line, r.Hits);
   WriteFileBytes("ZORVA.DAT", bytes);
 }
 
-std::vector<RecordSpec> ReadVocabulary(const std::string& name) {
+std::vector<TestRecord> ReadVocabulary(const std::string& name) {
   std::string bytes = ReadFileBytes(name);
-  std::vector<RecordSpec> out;
+  std::vector<TestRecord> out;
   for (size_t at = 0; at + 257 <= bytes.size(); at += 257) {
     uint8_t len = static_cast<uint8_t>(bytes[at]);
     out.push_back({bytes.substr(at + 1, len), static_cast<uint8_t>(bytes[at + 256])});

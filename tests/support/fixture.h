@@ -28,10 +28,10 @@ void MakeReadOnly(const std::string& name);
 
 // Builds a vocabulary file from (line, hits) pairs; record 0 is given as the
 // first pair.
-struct RecordSpec {
+struct TestRecord {
   std::string Line;  // code page 850 bytes
   int Hits;
 };
 std::string RecordBytes(const std::string& line, int hits);
-void WriteVocabulary(const std::vector<RecordSpec>& records);
-std::vector<RecordSpec> ReadVocabulary(const std::string& name = "ZORVA.DAT");
+void WriteVocabulary(const std::vector<TestRecord>& records);
+std::vector<TestRecord> ReadVocabulary(const std::string& name = "ZORVA.DAT");

@@ -8,11 +8,6 @@
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);
 
-// True when a file without write permission refuses this process's writes:
-// not so for root on POSIX (whose tests of such files take other ways),
-// always so for the read-only attribute of Windows.
-bool ReadOnlyFilesBindUs();
-
 // A program at `path` that appends its name and arguments, "NAME [arg]
 // [arg]", as one line to calls.txt in its working directory; then it runs
 // `extra`, shell commands (POSIX only).

@@ -11,8 +11,6 @@
 void SetEnv(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
 void UnsetEnv(const std::string& name) { unsetenv(name.c_str()); }
 
-bool ReadOnlyFilesBindUs() { return geteuid() != 0; }
-
 void MakeFakeProgram(const std::string& path, const std::string& extra) {
   std::string tag = path.substr(path.rfind('/') + 1);
   WriteFileBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n{ printf '%s' '" + tag +

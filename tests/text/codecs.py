@@ -4,8 +4,8 @@ Windows-1252 signs those with a plain look-alike become it, the rest "?"; a
 code page 850 character that Windows-1252 lacks becomes "?". One line per
 byte: the byte, its code page 850 form, its Windows-1252 form, its character
 in Windows-1252 (-1: none) and in code page 850."""
-look = {"\u201a": ",", "\u201e": '"', "\u201c": '"', "\u201d": '"', "\u2018": "'", "\u2019": "'",
-        "\u2022": "\u00b7", "\u2013": "-", "\u2014": "-", "\u2026": ".", "\u2039": "<", "\u203a": ">",
+look = {"\u201a": "'", "\u201e": '"', "\u201c": '"', "\u201d": '"', "\u2018": "'", "\u2019": "'",
+        "\u2022": "\u00b7", "\u2013": "-", "\u2014": "-", "\u2039": "\u00ab", "\u203a": "\u00bb",
         "\u02c6": "^", "\u02dc": "~"}
 def char(b, codec):
     try:

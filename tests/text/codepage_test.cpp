@@ -172,8 +172,10 @@ TEST_F(CodePageTest, NotepadSignsComeBackAsTheyReadNotAsOtherLetters) {
       {"é", "\xE9", "\x82", "\xE9"},
       {"typographic apostrophes", "it\x92s \x91x\x92", "it's 'x'", "it's 'x'"},
       {"typographic double quotes", "\x93hola\x94 \x84x\x93", "\"hola\" \"x\"", "\"hola\" \"x\""},
-      {"dashes, ellipsis, bullet", "a\x96" "b\x97" "c\x85 \x95", "a-b-c. \xFA", "a-b-c. \xB7"},
-      {"angle quotes, circumflex, tilde", "\x8Bx\x9B \x88\x98", "<x> ^~", "<x> ^~"},
+      {"dashes, bullet", "a\x96" "b\x97" "c \x95", "a-b-c \xFA", "a-b-c \xB7"},
+      {"single angle quotes as double ones, circumflex, tilde", "\x8Bx\x9B \x88\x98", "\xAEx\xAF ^~",
+       "\xABx\xBB ^~"},
+      {"low single quote, ellipsis", "a\x82" "b\x85", "a'b?", "a'b?"},
       {"no look-alike: euro, dagger, per mille, trade mark", "\x80\x86\x87\x89\x99", "?????", "?????"},
       {"no look-alike: S, Z, OE, Y with marks", "\x8A\x9A\x8C\x9C\x8E\x9E\x9F", "???????", "???????"},
       {"undefined codes", "\x81\x8D\x8F\x90\x9D", "?????", "?????"},
@@ -188,6 +190,22 @@ TEST_F(CodePageTest, NotepadSignsComeBackAsTheyReadNotAsOtherLetters) {
   }
   // Box drawing, blocks, dotless i and double low line have no Windows-1252 form.
   EXPECT_EQ(OemToAnsi("\xC9\xCD\xBB\xB0\xDB\xD5\xF2").Str(), "???????");
+}
+
+TEST_F(CodePageTest, NoLookAlikeIsASeparator) {
+  // ">" divides an entry and ",", "." and ";" its translations: only those
+  // characters themselves may become them, in either direction.
+  auto separator = [](int b) { return b == '>' || b == ',' || b == '.' || b == ';'; };
+  for (int b = 0x80; b < 256; ++b) {
+    EXPECT_FALSE(separator(AnsiToOem(Byte(b))[0])) << "Windows-1252 byte 0x" << std::hex << b;
+    EXPECT_FALSE(separator(OemToAnsi(Byte(b))[0])) << "code page 850 byte 0x" << std::hex << b;
+  }
+  for (char32_t ch = 0x80; ch < 0x30000; ++ch)
+    EXPECT_FALSE(separator(OemOf(ch))) << "U+" << std::hex << static_cast<long>(ch);
+  // The Windows-1252 line of the report, as it is stored: one ">" only.
+  ShortText stored = AnsiToOem("a\x9B" "b > c");
+  EXPECT_EQ(stored.Str(), "a\xAF" "b > c");
+  EXPECT_EQ(stored.Find(">"), 4u);
 }
 
 TEST_F(CodePageTest, OneCharacterByTheSameRule) {

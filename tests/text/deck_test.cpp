@@ -88,13 +88,27 @@ TEST(Deck, FilesAndTheRecordsTheyMake) {
 }
 
 // A letter and its combining accent become one character once the deck's
-// fields are composed to NFC (not wired yet: ComposeDeckField).
-TEST(Deck, DISABLED_DecomposedUtf8IsComposed) {
-  DeckError error;
-  bool ok = false;
-  std::vector<Rec> got = Records("cafe\xCC\x81\tcoffee\n", error, ok);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(got, (std::vector<Rec>{{1, "caf\xC3\xA9", "coffee", -1}}));
+// fields are composed to NFC, whichever way the file was decoded.
+TEST(Deck, DecomposedUtf8IsComposed) {
+  const struct {
+    std::string bytes;
+    std::vector<Rec> records;
+  } cases[] = {
+      {"cafe\xCC\x81\tcoffee\n", {{1, "caf\xC3\xA9", "coffee", -1}}},
+      // A line of Windows-1252 elsewhere: the file goes through the decoder.
+      {"cafe\xCC\x81\tcoffee\nni\xF1o\tchild\n", {{1, "caf\xC3\xA9", "coffee", -1}, {2, "ni\xC3\xB1o", "child", -1}}},
+      {std::string("\xFF\xFE" "c\0a\0f\0e\0\x01\x03\t\0x\0\n\0", 18), {{1, "caf\xC3\xA9", "x", -1}}},
+      // A mark with nothing to join stays; a precomposed letter is kept.
+      {"\xCC\x81x\tn\xC3\xB1\n", {{1, "\xCC\x81x", "n\xC3\xB1", -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    DeckError error;
+    bool ok = false;
+    std::vector<Rec> got = Records(c.bytes, error, ok);
+    ASSERT_TRUE(ok) << error.Why;
+    EXPECT_EQ(got, c.records);
+  }
 }
 
 TEST(Deck, RefusalsSayWhereAndWhy) {

@@ -49,45 +49,8 @@ TEST(Utf8Check, ValidUtf8WithAMultiByteSequence) {
   }
 }
 
-// The file as the import reads it: lines without their ends.
-bool FileIsUtf8(const std::vector<std::string>& lines) {
-  NewVocabScan scan;
-  for (const std::string& l : lines) ScanNewVocabLine(scan, l);
-  return ReadAsUtf8(scan);
-}
-
 const std::string TemplateAnsi(NewVocabTemplateLine);
 const std::string TemplateUtf8 = "Palabra > Traducci\xC3\xB3n#1, Traducci\xC3\xB3n#2, Traducci\xC3\xB3n#N";
-
-TEST(NewVocabScan, WhichFilesAreReadAsUtf8) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> lines;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {"UTF-8 with a byte-order mark", {"\xEF\xBB\xBF" "Pe\xC3\xB1" "a > x"}, true},
-      {"a byte-order mark before plain ASCII", {"\xEF\xBB\xBF" "perro > dog"}, true},
-      {"a byte-order mark before bytes that are not UTF-8", {"\xEF\xBB\xBF" "Pe\xF1" "a > x"}, true},
-      {"UTF-8 without a mark", {"", "", TemplateUtf8, "Pe\xC3\xB1" "a > x"}, true},
-      {"plain ASCII", {"perro > dog", "gato > cat"}, false},
-      {"Windows-1252 accents", {"Pe\xF1" "a > ni\xF1o"}, false},
-      {"a file mixing both", {"Pe\xC3\xB1" "a > x", "ni\xF1o > child"}, false},
-      {"a sequence cut by a line end", {"Pe\xC3", "\xB1" "a > x"}, false},
-      // The program's own template line (Windows-1252) is no sign either way,
-      // so a file it reset and an editor added UTF-8 lines to is UTF-8...
-      {"the template as written, then UTF-8 lines", {"", "", TemplateAnsi, "Pe\xC3\xB1" "a > x"}, true},
-      // ...and the template alone holds no multi-byte sequence.
-      {"the template as written", {"", "", TemplateAnsi}, false},
-      {"the template in UTF-8 alone", {"", "", TemplateUtf8}, false},
-      {"a mark that is not at the start", {"perro > dog", "\xEF\xBB\xBF" "gato > cat"}, true},
-      {"a mark not at the start, then Windows-1252", {"a > b", "\xEF\xBB\xBF" "x", "ni\xF1o > c"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(FileIsUtf8(c.lines), c.utf8);
-  }
-}
 
 TEST(NewVocabText, TemplateLineInEitherFormOnlyByteForByte) {
   EXPECT_EQ(TemplateAnsi.size(), 50u);
@@ -111,6 +74,8 @@ TEST(NewVocabText, LinesInCodePage850WithTheirSeparator) {
   };
   std::string manyEnye;
   for (int i = 0; i < 300; ++i) manyEnye += "\xC3\xB1";
+  std::string manyDecomposed;
+  for (int i = 0; i < 300; ++i) manyDecomposed += "n\xCC\x83";
   const Case cases[] = {
       {"Windows-1252", "Pe\xF1" "a > ni\xF1o", false, "Pe\xA4" "a > ni\xA4o", 5},
       {"UTF-8", "Pe\xC3\xB1" "a > ni\xC3\xB1o", true, "Pe\xA4" "a > ni\xA4o", 5},
@@ -118,17 +83,24 @@ TEST(NewVocabText, LinesInCodePage850WithTheirSeparator) {
       {"a byte-order mark is no character", "\xEF\xBB\xBF" "a>b", true, "a>b", 1},
       {"characters code page 850 has but Windows-1252 lacks", "\xC4\xB1 \xE2\x96\x91 \xE2\x80\x97", true,
        "\xD5 \xB0 \xF2", none},
-      {"look-alikes", "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6", true, "\"a\" - .", none},
+      {"look-alikes", "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6", true, "\"a\" - ?", none},
       {"no look-alike", "\xE2\x82\xAC \xCE\xA9 \xF0\x9F\x98\x80", true, "? ? ?", none},
       {"malformed bytes each a ?", "a\xC3" "b\x80" "c\xE2\x82", true, "a?b?c?", none},
       {"an overlong > is no separator", "x\xC0\xBE" "y > z", true, "x??y > z", 5},
-      // The separator is found as read: a › in the word side is not one.
-      {"› before the real >, Windows-1252", "a\x9B" "b > c", false, "a>b > c", 4},
-      {"› before the real >, UTF-8", "a\xE2\x80\xBA" "b > c", true, "a>b > c", 4},
+      // A › in the word side is no separator, and is stored as none.
+      {"› before the real >, Windows-1252", "a\x9B" "b > c", false, "a\xAF" "b > c", 4},
+      {"› before the real >, UTF-8", "a\xE2\x80\xBA" "b > c", true, "a\xAF" "b > c", 4},
       {"255 characters, not bytes", "w>" + manyEnye, true, "w>" + std::string(253, '\xA4'), 1},
       {"255 bytes of Windows-1252", std::string(300, 'x') + ">", false, std::string(255, 'x'), none},
       {"a separator past 255 characters is none", manyEnye + ">", true, std::string(255, '\xA4'), none},
       {"NUL is a character", std::string("a\0>b", 4), true, std::string("a\0>b", 4), 2},
+      // An accent saved apart from its letter is one character with it.
+      {"decomposed accents", "nin\xCC\x83o > cafe\xCC\x81", true, "ni\xA4o > caf\x82", 5},
+      {"precomposed accents", "ni\xC3\xB1o > caf\xC3\xA9", true, "ni\xA4o > caf\x82", 5},
+      {"two marks in either order, one character", "a\xCC\xA3\xCC\x82 a\xCC\x82\xCC\xA3 e\xCC\x81", true, "? ? \x82", none},
+      {"a mark that composes with nothing", "x\xCC\x81 > y", true, "x? > y", 3},
+      {"a mark that composes into what code page 850 lacks", "s\xCC\x8C > y", true, "? > y", 2},
+      {"255 characters once composed", "w>" + manyDecomposed, true, "w>" + std::string(253, '\xA4'), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,7 +5,9 @@ import re
 import subprocess
 import sys
 
-SYSTEM = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll", "ws2_32.dll", "ntdll.dll"}
+# normaliz.dll (NormalizeString) has come with Windows since Vista.
+SYSTEM = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll", "ws2_32.dll", "ntdll.dll",
+          "normaliz.dll"}
 
 exe = sys.argv[1]
 out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True, text=True, check=True).stdout

@@ -122,6 +122,11 @@ BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done) {
   o.OffsetHigh = static_cast<DWORD>(at >> 32);
   return WriteFile(h, buf, n, done, &o);
 }
+BOOL LockWhole(HANDLE h) {
+  if (Meet([&] { return "lock " + NameOf(h); })) return FALSE;
+  OVERLAPPED o{};
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o);
+}
 BOOL Flush(HANDLE h) {
   if (Meet([&] { return "flush " + NameOf(h); })) return FALSE;
   return FlushFileBuffers(h);
@@ -172,5 +177,15 @@ BOOL Delete(const wchar_t* path) {
   if (Meet([&] { return "delete " + Base(path); })) return FALSE;
   return DeleteFileW(path);
 }
+
+void* MapForReading(HANDLE h, size_t length, uint64_t at) {
+  if (Meet([&] { return "map " + NameOf(h); })) return nullptr;
+  HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return nullptr;
+  void* base = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(at >> 32), static_cast<DWORD>(at), length);
+  CloseHandle(mapping);
+  return base;
+}
+void Unmap(void* base) { UnmapViewOfFile(base); }
 
 }  // namespace winos

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/file_names.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "store/vocab_file.h"
@@ -123,7 +123,7 @@ TEST_F(WinFiles, AWriteProtectedDiskIsRefusedAtStart) {
     fs::remove("ZORVA.DAT");
     if (existing) WriteVocabulary({{"h", 3}, {"a > b", 2}});
     const std::string before = existing ? ReadFileBytes("ZORVA.DAT") : "";
-    const long create = FirstCall("create ZORVA.TMP", [] {
+    const long create = FirstCall("create ZORVA.PRB", [] {
       OpenVocabulary();
       Close(VocabFile);
     });
@@ -193,6 +193,31 @@ TEST_F(WinFiles, TargetHeldOpenIsClosedForTheRename) {
   EXPECT_FALSE(IsOpen(f));
   EXPECT_EQ(ReadFileBytes("T.DAT"), std::string(257, 'n'));
   EXPECT_EQ(NamesIn("."), std::vector<std::string>{"T.DAT"});
+}
+
+// Records are viewed from anywhere in the file, not only from a multiple
+// of the system's granularity; past the end there is no view, and once the
+// view is gone the file can be replaced.
+TEST_F(WinFiles, RecordsInViewAreTheFilesOwn) {
+  std::string bytes;
+  for (int k = 0; k < 400; ++k) bytes += std::string(256, static_cast<char>('a' + k % 26)) + static_cast<char>(k);
+  WriteFileBytes("T.DAT", bytes + "tail");
+  RecordFile f;
+  Assign(f, "T.DAT", 257);
+  ASSERT_EQ(TryReset(f), 0);
+  for (int32_t first : {0, 1, 255, 300}) {
+    RecordView view = ViewRecords(f, first, 400 - first);
+    ASSERT_FALSE(view.Empty()) << first;
+    EXPECT_TRUE(std::string(view.Data(), static_cast<size_t>(400 - first) * 257) == bytes.substr(first * 257u))
+        << first;
+  }
+  EXPECT_TRUE(ViewRecords(f, 300, 101).Empty());
+  {
+    Replacement r("T.DAT", "T.TMP", 257);
+    WriteRecords(r.File(), std::string(257, 'n').data(), 1);
+    r.Commit(&f);
+  }
+  EXPECT_EQ(ReadFileBytes("T.DAT"), std::string(257, 'n'));
 }
 
 TEST_F(WinFiles, ARenameRefusedForAMomentIsTriedAgain) {

@@ -11,8 +11,6 @@
 void SetEnv(const std::string& name, const std::string& value) { _putenv((name + "=" + value).c_str()); }
 void UnsetEnv(const std::string& name) { _putenv((name + "=").c_str()); }
 
-bool ReadOnlyFilesBindUs() { return true; }
-
 namespace {
 
 // fake_program.exe, built beside the tests.

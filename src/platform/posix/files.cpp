@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <system_error>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/posix/os_calls.h"
@@ -67,14 +66,157 @@ int OpenRaw(const std::string& path, int flags, mode_t mode = 0666) {
   return fd;
 }
 
-// Opens `path` only when it is a regular file: a FIFO, a socket or a device
-// is refused with 5 before any open could block on it. Returns 0 or the error.
-int OpenRegular(const std::string& path, int flags, FileHandle& out) {
-  struct stat st;
-  if (os::Stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return dos_error::AccessDenied;
-  int fd = OpenRaw(path, flags | O_NONBLOCK);
+// Where a name leads. Links are followed part by part, from folders held
+// open, and each only where it belongs to the user the program runs as or
+// to the owner of the folder holding it: the rule the kernel applies in
+// sticky folders, here in every folder. A link planted by anyone else is
+// not followed: the name then leads to that link itself, which is no
+// regular file.
+struct Resolved {
+  std::string Path;   // no link on the way; the last part a link only when not followed
+  FileHandle Folder;  // the folder holding it, when that was reached
+  std::string Last;   // its name there
+  struct stat St {};
+  bool Exists = false;
+};
+
+int OpenFolderAt(int dir, const char* name, FileHandle& out) {
+  int fd;
+  do {
+    fd = os::Openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return LastError();
+  out = FileHandle(fd);
+  return 0;
+}
+
+std::string Joined(std::string path, const std::vector<std::string>& parts, size_t from) {
+  for (size_t k = from; k < parts.size(); ++k) {
+    if (k > from) path += '/';
+    path += parts[k];
+  }
+  return path;
+}
+
+// 0 or the DOS error of a part that could not be looked at.
+int Resolve(std::string_view name, Resolved& out) {
+  out = Resolved{};
+  auto split = [](std::string_view text, std::vector<std::string>& into) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= text.size()) {
+      size_t slash = text.find('/', at);
+      if (slash == std::string_view::npos) slash = text.size();
+      std::string part(text.substr(at, slash - at));
+      if (!part.empty() && part != ".") parts.push_back(part);
+      at = slash + 1;
+    }
+    into.insert(into.begin(), parts.begin(), parts.end());
+  };
+  std::vector<std::string> todo;
+  split(name, todo);
+  std::string path;
+  FileHandle folder;
+  uid_t folderOwner = 0;
+  auto enter = [&](int dir, const char* part) {
+    FileHandle next;
+    if (int err = OpenFolderAt(dir, part, next); err != 0) return err;
+    struct stat st;
+    if (os::Fstat(static_cast<int>(next.Os()), &st) != 0) return LastError();
+    folder = std::move(next);
+    folderOwner = st.st_uid;
+    return 0;
+  };
+  auto startAt = [&](bool root) {
+    path = root ? "/" : "";
+    return enter(AT_FDCWD, root ? "/" : ".");
+  };
+  if (int err = startAt(!name.empty() && name[0] == '/'); err != 0) return err;
+  const uid_t self = ::geteuid();
+  int hops = 0;
+  while (!todo.empty()) {
+    const std::string part = todo.front();
+    todo.erase(todo.begin());
+    const int dir = static_cast<int>(folder.Os());
+    if (part == "..") {
+      if (int err = enter(dir, ".."); err != 0) return err;
+      // Every part so far is a real folder, so ".." is the one holding it.
+      if (path.empty() || path == "/") {
+        if (path.empty()) path = "../";
+      } else if (path.size() >= 3 && path.compare(path.size() - 3, 3, "../") == 0) {
+        path += "../";
+      } else {
+        path.erase(path.rfind('/', path.size() - 2) + 1);
+      }
+      continue;
+    }
+    struct stat st;
+    if (os::Fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return LastError();
+      // Nothing there (yet): the name as it stands.
+      out.Exists = false;
+      if (todo.empty()) {
+        out.Folder = std::move(folder);
+        out.Last = part;
+      }
+      todo.insert(todo.begin(), part);
+      out.Path = Joined(path, todo, 0);
+      return 0;
+    }
+    if (S_ISLNK(st.st_mode) && (st.st_uid == self || st.st_uid == folderOwner)) {
+      if (++hops > 40) return dos_error::PathNotFound;
+      char buf[PATH_MAX];
+      ssize_t n = os::Readlinkat(dir, part.c_str(), buf, sizeof buf);
+      if (n < 0) return LastError();
+      const std::string link(buf, static_cast<size_t>(n));
+      split(link, todo);
+      if (!link.empty() && link[0] == '/')
+        if (int err = startAt(true); err != 0) return err;
+      continue;
+    }
+    if (todo.empty() || S_ISLNK(st.st_mode)) {
+      out.Path = path;
+      out.Path += part;
+      out.Folder = std::move(folder);
+      out.Last = part;
+      out.St = st;
+      out.Exists = true;
+      return 0;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      // A file where a folder is named: the calls on the name report it.
+      todo.insert(todo.begin(), part);
+      out.Path = Joined(path, todo, 0);
+      return 0;
+    }
+    if (int err = enter(dir, part.c_str()); err != 0) return err;
+    path += part;
+    path += '/';
+  }
+  // A name of folders only (".", ".."): the folder itself.
+  out.Path = path.empty() ? "." : path;
+  out.Exists = true;
+  if (os::Fstat(static_cast<int>(folder.Os()), &out.St) != 0) return LastError();
+  return 0;
+}
+
+// Opens `path` only when it is a regular file: a FIFO, a socket, a device
+// or a link not followed is refused with 5 before any open could block on
+// it. Returns 0 or the error.
+int OpenRegular(const std::string& path, int flags, FileHandle& out) {
+  Resolved r;
+  if (int err = Resolve(path, r); err != 0) return err;
+  if (r.Exists && !S_ISREG(r.St.st_mode)) return dos_error::AccessDenied;
+  int fd;
+  do {
+    fd = r.Folder.IsOpen()
+             ? os::Openat(static_cast<int>(r.Folder.Os()), r.Last.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+             : os::Open(r.Path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // A link that took the name since it was looked at is not followed.
+  if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : LastError();
   FileHandle h(fd);
+  struct stat st;
   if (os::Fstat(fd, &st) != 0) return LastError();
   if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
   out = std::move(h);
@@ -145,9 +287,10 @@ void SyncDirectoryOrFail(const std::string& pathInIt, std::string_view place) {
   if (err != 0) RunError(err, PlaceOf("flush", place));
 }
 
+// `path` is resolved already: a link in its place is one not followed.
 int CheckReplaceablePath(const std::string& path) {
   struct stat st;
-  if (os::Stat(path.c_str(), &st) != 0) {
+  if (os::Lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return 0;
     return LastError();
   }
@@ -207,6 +350,35 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
   }
 }
 
+int OpenAppend(const std::string& path, FileHandle& out) { return ::OpenRegular(path, O_WRONLY | O_APPEND, out); }
+
+int Append(const FileHandle& h, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = os::Write(Fd(h), p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return dos_error::WriteFailed;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int LockExclusive(const FileHandle& h) {
+  while (os::Flock(Fd(h), LOCK_EX) != 0) {
+    if (errno == EINTR) {
+      signals::Check();  // a signal that asks to end ends the wait
+      continue;
+    }
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;  // no locks here
+    return LastError();
+  }
+  return 0;
+}
+
 int SizeOf(const FileHandle& h, int64_t& bytes) {
   struct stat st;
   if (os::Fstat(Fd(h), &st) != 0) return LastError();
@@ -235,8 +407,6 @@ int MoveName(const std::string& from, const std::string& to) {
 
 int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
 
-bool CanReplaceOpenFile() { return true; }
-
 int Cut(const FileHandle& h, int64_t bytes) {
   int r;
   do {
@@ -251,20 +421,13 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file a name leads to: symbolic links are followed, however many, to
-// the name of their final target (which need not exist yet).
+// The file a name leads to: symbolic links the user may trust are followed,
+// however many, to the name of their final target (which need not exist
+// yet); see Resolve.
 std::string ResolveLinks(std::string_view name) {
-  std::string path(name);
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (os::Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char buf[PATH_MAX];
-    ssize_t n = os::Readlink(path.c_str(), buf, sizeof buf);
-    if (n < 0) RunError(LastError(), PlaceOf("open", name));
-    std::string link(buf, static_cast<size_t>(n));
-    path = (!link.empty() && link[0] == '/') ? link : DirOf(path) + link;
-  }
-  RunError(dos_error::PathNotFound, PlaceOf("open", name));
+  Resolved r;
+  if (int err = Resolve(name, r); err != 0) RunError(err, PlaceOf("open", name));
+  return r.Path;
 }
 
 }  // namespace file_system
@@ -303,7 +466,6 @@ RecordView::~RecordView() {
 }
 
 RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
-  Settle(f);
   if (!f.Handle.IsOpen() || count <= 0 || first < 0) return {};
   // Past the end a view would show zeros, or fault: those are read instead,
   // which reports them.
@@ -314,18 +476,6 @@ RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
   void* base = os::MapForReading(Fd(f.Handle), length, start);
   if (base == nullptr) return {};
   return RecordView(base, length, static_cast<const char*>(base) + (at - start));
-}
-
-void CloseInBackground(FileHandle handle) {
-  if (!handle.IsOpen()) return;
-  const int fd = static_cast<int>(handle.Release());
-  // Nothing depends on this close: the file was replaced and its data
-  // flushed, so it is made outside os:: and its outcome is not looked at.
-  try {
-    std::thread([fd] { ::close(fd); }).detach();
-  } catch (const std::system_error&) {
-    ::close(fd);  // no thread to be had: close here
-  }
 }
 
 void Reserve(RecordFile& f, int64_t bytes) {
@@ -374,7 +524,15 @@ void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
   const int fd = Fd(temp_.Handle);
   // The replacement keeps the access rights the learner gave the old file.
   struct stat old;
-  if (os::Stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) os::Fchmod(fd, old.st_mode & 07777);
+  // A target not there yet has no rights to keep. A file system without such
+  // rights (FAT) refuses them; its files all have the rights of the mount,
+  // the old one's too.
+  if (os::Lstat(target_.c_str(), &old) != 0) {
+    if (errno != ENOENT) RunError(LastError(), PlaceOf("rewrite", target_));
+  } else if (S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 && errno != EPERM &&
+             errno != EOPNOTSUPP) {
+    RunError(LastError(), PlaceOf("rewrite", temp_.Name));
+  }
   int err = FsyncFd(fd);
   if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
   err = temp_.Handle.Close();
@@ -387,16 +545,14 @@ void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
 // --- Plain file operations ------------------------------------------------------
 
 bool FileExists(std::string_view name) {
-  struct stat st;
-  const std::string path(name);
-  return os::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  Resolved r;
+  return Resolve(name, r) == 0 && r.Exists && S_ISREG(r.St.st_mode);
 }
 
 FileIdentity IdentityOf(std::string_view name) {
-  struct stat st;
-  const std::string path(name);
-  if (os::Stat(path.c_str(), &st) != 0) return FileIdentity{};
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  Resolved r;
+  if (Resolve(name, r) != 0 || !r.Exists) return FileIdentity{};
+  return FileIdentity{static_cast<uint64_t>(r.St.st_dev), static_cast<uint64_t>(r.St.st_ino), true};
 }
 
 int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
@@ -432,10 +588,9 @@ bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modifie
 }
 
 int64_t ModifiedTime(std::string_view name) {
-  struct stat st;
-  const std::string path(name);
-  if (os::Stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return Nanoseconds(st.st_mtim);
+  Resolved r;
+  if (Resolve(name, r) != 0 || !r.Exists || !S_ISREG(r.St.st_mode)) return -1;
+  return Nanoseconds(r.St.st_mtim);
 }
 
 // --- One program per vocabulary --------------------------------------------------

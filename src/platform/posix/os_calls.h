@@ -13,12 +13,19 @@ int Close(int fd);
 ssize_t Read(int fd, void* buf, size_t n);
 ssize_t Pread(int fd, void* buf, size_t n, off_t at);
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at);
+// At the descriptor's own position (the end, for a file opened to append).
+ssize_t Write(int fd, const void* buf, size_t n);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t length);
 int Fstat(int fd, struct stat* st);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 ssize_t Readlink(const char* path, char* buf, size_t n);
+// The same relative to an open folder, so that a name is resolved part by
+// part without another file taking a part's place on the way.
+int Openat(int dir, const char* path, int flags, mode_t mode = 0666);
+int Fstatat(int dir, const char* path, struct stat* st, int flags);
+ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 int Fchmod(int fd, mode_t mode);

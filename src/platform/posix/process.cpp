@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 namespace process {
 
@@ -20,6 +22,16 @@ void Prepare() {
   }
   // A file-size limit must fail the write, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string AbsoluteName(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  char* dir = ::getcwd(nullptr, 0);
+  if (dir == nullptr) return {};
+  std::string full(dir);
+  std::free(dir);
+  if (full.empty() || full.back() != '/') full += '/';
+  return full + name;
 }
 
 int ChangeDirectory(const char* dir) {

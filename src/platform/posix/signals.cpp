@@ -9,6 +9,7 @@
 namespace {
 
 volatile sig_atomic_t pending = 0;
+int postponed = 0;
 
 void OnEndSignal(int sig) {
   if (pending == 0) pending = sig;
@@ -30,8 +31,11 @@ void Install() {
 int Pending() { return pending; }
 
 void Check() {
-  if (pending != 0) throw Interrupted{pending};
+  if (pending != 0 && postponed == 0) throw Interrupted{pending};
 }
+
+Postponed::Postponed() { ++postponed; }
+Postponed::~Postponed() { --postponed; }
 
 void EndBy(int signal) {
   struct sigaction dfl {};

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@
 #include "platform/clock.h"
 #include "platform/cp850.h"
 #include "platform/crt.h"
-#include "platform/files.h"
+#include "platform/errors.h"
+#include "platform/key_queue.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/term/key_decode.h"
@@ -68,7 +70,7 @@ SCREEN* screenHandle = nullptr;
 struct termios foundModes;
 bool haveFoundModes = false;
 
-std::deque<uint8_t> keyBuffer;
+KeyQueue keyBuffer;
 std::deque<mouse::Event> mouseQueue;
 std::map<int, char> keypadCodes;  // ncurses key code -> the keypad character it stands for
 int lastMouseCol = -1, lastMouseRow = -1;
@@ -96,9 +98,13 @@ struct sigaction startFatal[sizeof FatalSignals / sizeof FatalSignals[0]];
 constexpr const char* MotionOn = "\033[?1003h";
 constexpr const char* MotionOff = "\033[?1003l";
 
+// Safe in a signal handler. A signal that arrives meanwhile cannot cut a
+// sequence short (pointer tracking left on); a terminal that is gone (EIO,
+// hung up) takes nothing more, and there is no one left to tell.
 void RawWrite(const char* s, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(outFd, s, n);
+    if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return;
     s += w;
     n -= static_cast<size_t>(w);
@@ -124,8 +130,7 @@ void OnContinue(int) { continued = 1; }
 
 void OnFatal(int sig) {
   if (programHolds) {
-    ssize_t ignored = ::write(outFd, leaveSequence.data(), leaveSequence.size());
-    (void)ignored;
+    RawWrite(leaveSequence);
     if (haveFoundModes) ::tcsetattr(inFd, TCSANOW, &foundModes);
   }
   // The handler was reset to the default: the signal ends the process once
@@ -229,8 +234,9 @@ void PaintNotice() {
   erase();
   wchar_t now[40];
   std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES);
-  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now};
-  int first = 0, count = 3;
+  const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now,
+                            L"Pulse Esc para salir"};
+  int first = 0, count = LINES < 4 ? 3 : 4;
   if (LINES < 3) {
     first = 1;  // the size needed matters most
     count = 1;
@@ -285,10 +291,14 @@ void Paint() {
 }
 
 // Input that arrives while the screen cannot be shown is dropped: nothing
-// acts on a screen the learner cannot see.
+// acts on a screen the learner cannot see. Only Esc acts: it ends the
+// program, as it does at a question, wherever the program was.
 void PushKeys(const std::string& codes) {
-  if (TooSmall()) return;
-  for (char c : codes) keyBuffer.push_back(static_cast<uint8_t>(c));
+  if (TooSmall()) {
+    if (codes == "\x1b") Halt(0);
+    return;
+  }
+  keyBuffer.Push(codes);
 }
 
 void MouseOn() {
@@ -393,7 +403,8 @@ void TakeChar(wint_t ch) {
     Paint();
     return;
   }
-  PushKeys(keys::FromChar(static_cast<char32_t>(ch)));
+  if (TooSmall()) return;
+  keyBuffer.PushChar(static_cast<char32_t>(ch), keys::FromChar(static_cast<char32_t>(ch)));
 }
 
 const std::string OtherKey{'\0', static_cast<char>(keys::ScanOther)};
@@ -618,7 +629,7 @@ void Shutdown() {
   hold = Hold::None;
   programHolds = 0;
   mouseWanted = false;
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   std::fflush(stdout);
   own.Close();
@@ -627,26 +638,27 @@ void Shutdown() {
 }
 
 bool KeyPressed() {
-  if (keyBuffer.empty()) DrainWaiting();
-  return !keyBuffer.empty();
+  if (keyBuffer.Empty()) DrainWaiting();
+  return !keyBuffer.Empty();
 }
 
 uint8_t ReadKey() {
-  while (keyBuffer.empty()) {
+  while (keyBuffer.Empty()) {
     Paint();
     if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
-  uint8_t k = keyBuffer.front();
-  keyBuffer.pop_front();
-  return k;
+  // What is waiting already comes in too, so that an accent pasted after
+  // its letter finds the letter still unread.
+  DrainWaiting();
+  return keyBuffer.Pop();
 }
 
 void WaitForInput() {
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   DrainWaiting();
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   Paint();
-  while (keyBuffer.empty() && mouseQueue.empty()) {
+  while (keyBuffer.Empty() && mouseQueue.empty()) {
     if (!Pump(true) && hold == Hold::None) RunError(dos_error::FileNotOpen, "read keyboard");
   }
 }
@@ -664,7 +676,7 @@ void ResumeAfterChild() {
   StopByDefault(false);
   // A Ctrl+Z meanwhile stopped the child and the program together already.
   stopRequested = 0;
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   Enter();
 }

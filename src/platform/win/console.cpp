@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/bios_cursor.h"
 #include "platform/crt.h"
-#include "platform/files.h"
+#include "platform/errors.h"
+#include "platform/key_queue.h"
 #include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/win/console_codes.h"
@@ -41,7 +43,7 @@ HANDLE ownScreen = INVALID_HANDLE_VALUE;
 DWORD userInputMode = 0;
 DWORD runInputMode = 0;
 
-std::deque<uint8_t> keyBuffer;
+KeyQueue keyBuffer;
 std::deque<mouse::Event> mouseQueue;
 wincon::MouseTracker tracker;
 bool mouseRunning = false;
@@ -123,7 +125,14 @@ void TakeRecord(const INPUT_RECORD& r) {
       key.ScanCode = k.wVirtualScanCode;
       key.Char = static_cast<char16_t>(k.uChar.UnicodeChar);
       key.Control = k.dwControlKeyState;
-      for (char c : wincon::FromKeyRecord(key)) keyBuffer.push_back(static_cast<uint8_t>(c));
+      const std::string codes = wincon::FromKeyRecord(key);
+      // A character typed (not an editing key, not a release): an accent
+      // after its unread letter joins it.
+      if (key.Down && key.Char >= 0x20 && key.Char != 0x7F && (key.Char < 0xD800 || key.Char > 0xDFFF) &&
+          key.Repeat <= 1)
+        keyBuffer.PushChar(key.Char, codes);
+      else
+        keyBuffer.Push(codes);
       break;
     }
     case MOUSE_EVENT: {
@@ -246,26 +255,27 @@ void Shutdown() {
 }
 
 bool KeyPressed() {
-  if (keyBuffer.empty()) DrainWaiting();
-  return !keyBuffer.empty();
+  if (keyBuffer.Empty()) DrainWaiting();
+  return !keyBuffer.Empty();
 }
 
 uint8_t ReadKey() {
-  while (keyBuffer.empty()) {
+  while (keyBuffer.Empty()) {
     Paint();
     if (!Pump(true) && !active) RunError(dos_error::FileNotOpen, "read keyboard");
   }
-  uint8_t k = keyBuffer.front();
-  keyBuffer.pop_front();
-  return k;
+  // What is waiting already comes in too, so that an accent pasted after
+  // its letter finds the letter still unread.
+  DrainWaiting();
+  return keyBuffer.Pop();
 }
 
 void WaitForInput() {
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   DrainWaiting();
-  if (!keyBuffer.empty() || !mouseQueue.empty()) return;
+  if (!keyBuffer.Empty() || !mouseQueue.empty()) return;
   Paint();
-  while (keyBuffer.empty() && mouseQueue.empty()) {
+  while (keyBuffer.Empty() && mouseQueue.empty()) {
     if (!Pump(true) && !active) RunError(dos_error::FileNotOpen, "read keyboard");
   }
 }
@@ -284,7 +294,7 @@ void ResumeAfterChild() {
   if (!active) return;
   SetConsoleMode(input, runInputMode);
   SetConsoleActiveScreenBuffer(ownScreen);
-  keyBuffer.clear();
+  keyBuffer.Clear();
   mouseQueue.clear();
   fullRepaint = true;
   cursorPainted = false;

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <cstdint>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -215,6 +214,31 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
   return n;
 }
 
+int OpenAppend(const std::string& path, FileHandle& out) {
+  return ::OpenRegular(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, out);
+}
+
+// An offset of all ones writes at the end of the file as it is then.
+int Append(const FileHandle& h, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD done = 0;
+    const DWORD n = static_cast<DWORD>(std::min(size, MaxTransfer));
+    if (!winos::WriteAt(Handle(h), p, n, ~uint64_t{0}, &done)) return LastError();
+    if (done == 0) return dos_error::WriteFailed;
+    p += done;
+    size -= done;
+  }
+  return 0;
+}
+
+int LockExclusive(const FileHandle& h) {
+  if (winos::LockWhole(Handle(h))) return 0;
+  // A file system without locks is no error.
+  if (GetLastError() == ERROR_NOT_SUPPORTED || GetLastError() == ERROR_INVALID_FUNCTION) return 0;
+  return LastError();
+}
+
 int SizeOf(const FileHandle& h, int64_t& bytes) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!winos::Info(Handle(h), &info)) return LastError();
@@ -248,9 +272,6 @@ int MoveName(const std::string& from, const std::string& to) {
 }
 
 int SyncFolderOf(const std::string& path) { return SyncDirectory(path); }
-
-// The program's own handle on a file keeps it from being moved over.
-bool CanReplaceOpenFile() { return false; }
 
 int Cut(const FileHandle& h, int64_t bytes) {
   return winos::SetEnd(Handle(h), static_cast<uint64_t>(bytes)) ? 0 : LastError();
@@ -296,8 +317,6 @@ void RequireOpen(const RecordFile& f, std::string_view what) {
 
 }  // namespace
 
-// Records are read here rather than viewed: a view of the file would keep
-// it from being replaced for as long as the view lasts.
 RecordView::RecordView(RecordView&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       length_(std::exchange(other.length_, 0)),
@@ -305,6 +324,7 @@ RecordView::RecordView(RecordView&& other) noexcept
 
 RecordView& RecordView::operator=(RecordView&& other) noexcept {
   if (this != &other) {
+    if (base_ != nullptr) winos::Unmap(base_);
     base_ = std::exchange(other.base_, nullptr);
     length_ = std::exchange(other.length_, 0);
     data_ = std::exchange(other.data_, nullptr);
@@ -312,20 +332,27 @@ RecordView& RecordView::operator=(RecordView&& other) noexcept {
   return *this;
 }
 
-RecordView::~RecordView() = default;
+RecordView::~RecordView() {
+  if (base_ != nullptr) winos::Unmap(base_);
+}
 
-RecordView ViewRecords(RecordFile&, int32_t, int32_t) { return {}; }
-
-void CloseInBackground(FileHandle handle) {
-  if (!handle.IsOpen()) return;
-  HANDLE h = reinterpret_cast<HANDLE>(handle.Release());
-  // Nothing depends on this close: the file was replaced and its data
-  // flushed, so its outcome is not looked at.
-  try {
-    std::thread([h] { CloseHandle(h); }).detach();
-  } catch (const std::system_error&) {
-    CloseHandle(h);  // no thread to be had: close here
-  }
+// A view keeps the file from being renamed over until it goes: whoever
+// holds one lets it go before a replacement of that file is committed.
+RecordView ViewRecords(RecordFile& f, int32_t first, int32_t count) {
+  if (!f.Handle.IsOpen() || count <= 0 || first < 0) return {};
+  // Past the end a view would fault: those are read instead, which reports them.
+  if (int64_t{first} + count > FileSize(f)) return {};
+  static const uint64_t grain = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<uint64_t>(info.dwAllocationGranularity);
+  }();
+  const uint64_t at = static_cast<uint64_t>(first) * f.RecSize, start = at / grain * grain;
+  const uint64_t length = at - start + static_cast<uint64_t>(count) * f.RecSize;
+  if (length > SIZE_MAX) return {};
+  void* base = winos::MapForReading(Handle(f.Handle), static_cast<size_t>(length), start);
+  if (base == nullptr) return {};
+  return RecordView(base, static_cast<size_t>(length), static_cast<const char*>(base) + (at - start));
 }
 
 // The clusters are set aside without making the file longer: a file whose
@@ -383,8 +410,12 @@ void Replacement::Commit(RecordFile* replaced) {
   const std::wstring target = Wide(target_), temp = Wide(temp_.Name);
   // The replacement keeps the attributes the learner gave the old file.
   const DWORD old = winos::Attributes(target.c_str());
-  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 && (old & KeptAttributes) != 0)
-    winos::SetAttributes(h, old & KeptAttributes);
+  // A target not there yet has no attributes to keep.
+  if (old == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
+    RunError(LastError(), PlaceOf("rewrite", target_));
+  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 && (old & KeptAttributes) != 0 &&
+      !winos::SetAttributes(h, old & KeptAttributes))
+    RunError(LastError(), PlaceOf("rewrite", temp_.Name));
   int err = FlushHandle(h);
   if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
   err = temp_.Handle.Close();

@@ -16,6 +16,8 @@ BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got);
 // At an offset, leaving nothing to the handle's position.
 BOOL ReadAt(HANDLE h, void* buf, DWORD n, uint64_t at, DWORD* got);
 BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done);
+// An exclusive lock on the whole file, waited for; released at the close.
+BOOL LockWhole(HANDLE h);
 BOOL Flush(HANDLE h);
 BOOL SetEnd(HANDLE h, uint64_t length);
 BOOL Allocate(HANDLE h, uint64_t length);
@@ -28,5 +30,9 @@ DWORD Attributes(const wchar_t* path);
 BOOL AttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags);
 BOOL Delete(const wchar_t* path);
+// A read-only view of `length` bytes of a file from `at` (a multiple of the
+// allocation granularity); nullptr where there is none.
+void* MapForReading(HANDLE h, size_t length, uint64_t at);
+void Unmap(void* base);
 
 }  // namespace winos

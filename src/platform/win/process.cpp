@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/win/dos_errors.h"
 #include "platform/win/wide.h"
@@ -19,6 +20,20 @@ void Prepare() { SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOO
 int ChangeDirectory(const char* dir) {
   if (SetCurrentDirectoryW(winfiles::Wide(dir).c_str())) return 0;
   return winfiles::DosErrorFromWindows(GetLastError());
+}
+
+std::string AbsoluteName(const std::string& name) {
+  const std::wstring wide = winfiles::Wide(name);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return {};
+    if (n < full.size()) {
+      full.resize(n);
+      return winfiles::Narrow(full);
+    }
+    full.resize(n);
+  }
 }
 
 void BinaryStandardOutput() {

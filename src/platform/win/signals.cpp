@@ -14,6 +14,8 @@
 namespace {
 
 volatile LONG pending = 0;
+// Touched only by the program's own thread, never by the handler.
+int postponed = 0;
 HANDLE endEvent = nullptr;
 
 // Whether a Ctrl+C or Ctrl+Break is the child's: while it runs, and for a
@@ -70,8 +72,11 @@ void Install() {
 int Pending() { return static_cast<int>(pending); }
 
 void Check() {
-  if (pending != 0) throw Interrupted{static_cast<int>(pending)};
+  if (pending != 0 && postponed == 0) throw Interrupted{static_cast<int>(pending)};
 }
+
+Postponed::Postponed() { ++postponed; }
+Postponed::~Postponed() { --postponed; }
 
 // As the system's own handler ends a program on Ctrl+C.
 void EndBy(int) { ExitProcess(STATUS_CONTROL_C_EXIT); }

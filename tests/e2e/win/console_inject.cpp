@@ -5,9 +5,11 @@
 //   console_inject NAME move COLUMN ROW    pointer to the cell
 //   console_inject NAME resize             a buffer-size event, for the current size
 //   console_inject NAME scribble COLUMN ROW TEXT   TEXT written into the shown buffer
+//   console_inject NAME type TEXT          TEXT as typed characters (down and up each), all at once
 //
 // NAME is the program's executable name; cells are 0-based screen cells.
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -48,7 +50,8 @@ HANDLE OpenConsole(const wchar_t* name) {
 }
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s NAME click|move COLUMN ROW | resize | scribble COLUMN ROW TEXT\n", self);
+  std::fprintf(stderr, "usage: %s NAME click|move COLUMN ROW | resize | scribble COLUMN ROW TEXT | type TEXT\n",
+               self);
   return 2;
 }
 
@@ -58,7 +61,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage(argv[0]);
   const std::string action = argv[2];
   const bool withCell = action == "click" || action == "move" || action == "scribble";
-  if ((withCell && argc < 5) || (action == "scribble" && argc < 6) || (!withCell && action != "resize"))
+  if ((withCell && argc < 5) || (action == "scribble" && argc < 6) || (action == "type" && argc < 4) ||
+      (!withCell && action != "resize" && action != "type"))
     return Usage(argv[0]);
   const DWORD pid = FindProcess(argv[1]);
   if (pid == 0) {
@@ -92,7 +96,25 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<INPUT_RECORD> records;
-  if (action == "resize") {
+  if (action == "type") {
+    // The text as the system was given it: argv holds it in the ANSI code
+    // page, where accents apart from their letters do not survive.
+    int wargc = 0;
+    LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
+    if (wargv == nullptr || wargc < 4) return Usage(argv[0]);
+    const std::wstring text = wargv[3];
+    LocalFree(wargv);
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (BOOL down : {TRUE, FALSE}) {
+        INPUT_RECORD r{};
+        r.EventType = KEY_EVENT;
+        r.Event.KeyEvent.bKeyDown = down;
+        r.Event.KeyEvent.wRepeatCount = 1;
+        r.Event.KeyEvent.uChar.UnicodeChar = text[i];
+        records.push_back(r);
+      }
+    }
+  } else if (action == "resize") {
     INPUT_RECORD r{};
     r.EventType = WINDOW_BUFFER_SIZE_EVENT;
     r.Event.WindowBufferSizeEvent.dwSize = info.dwSize;

@@ -101,6 +101,22 @@ class WineConsole(E2ETestCase):
         self.assertEqual(s.exit_status(timeout=30), 0)
         self.assertEqual(self.answers()[-1], "<1b>")
 
+    def test_accents_typed_apart_join_their_letters(self):
+        s, _ = self.launch()
+        # All records at once, as a paste brings them: decomposed, then precomposed.
+        for typed in ("cafe\u0301 nin\u0303o", "caf\u00e9 ni\u00f1o"):
+            self.inject("type", typed)
+            s.wait_text("café niño")
+            s.keys("Enter")
+            self.answer(s, "<63616682206e69a46f>")
+        # A mark that composes with nothing, or into a letter code page 850 lacks, is dropped.
+        self.inject("type", "x\u0301s\u030c!")
+        s.wait_text("xs!")
+        s.keys("Enter")
+        self.answer(s, "<787321>")
+        s.keys("Escape")
+        self.assertEqual(s.exit_status(timeout=30), 0)
+
     def test_injected_clicks_reach_the_command_bar(self):
         s, _ = self.launch()
         # The pointer over "F4=Imprimir" (columns 44 to 54) lights it.

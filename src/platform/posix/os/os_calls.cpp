@@ -15,12 +15,16 @@ int Close(int fd) { return ::close(fd); }
 ssize_t Read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
 ssize_t Pread(int fd, void* buf, size_t n, off_t at) { return ::pread(fd, buf, n, at); }
 ssize_t Pwrite(int fd, const void* buf, size_t n, off_t at) { return ::pwrite(fd, buf, n, at); }
+ssize_t Write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
 int Fsync(int fd) { return ::fsync(fd); }
 int Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 ssize_t Readlink(const char* path, char* buf, size_t n) { return ::readlink(path, buf, n); }
+int Openat(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
+int Fstatat(int dir, const char* path, struct stat* st, int flags) { return ::fstatat(dir, path, st, flags); }
+ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n) { return ::readlinkat(dir, path, buf, n); }
 int Rename(const char* from, const char* to) { return ::rename(from, to); }
 int Unlink(const char* path) { return ::unlink(path); }
 int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }

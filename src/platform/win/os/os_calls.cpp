@@ -27,6 +27,10 @@ BOOL WriteAt(HANDLE h, const void* buf, DWORD n, uint64_t at, DWORD* done) {
   OVERLAPPED o = At(at);
   return WriteFile(h, buf, n, done, &o);
 }
+BOOL LockWhole(HANDLE h) {
+  OVERLAPPED o{};
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &o);
+}
 BOOL Flush(HANDLE h) { return FlushFileBuffers(h); }
 BOOL SetEnd(HANDLE h, uint64_t length) {
   FILE_END_OF_FILE_INFO info{};
@@ -54,5 +58,15 @@ BOOL AttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
 }
 BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags) { return MoveFileExW(from, to, flags); }
 BOOL Delete(const wchar_t* path) { return DeleteFileW(path); }
+
+void* MapForReading(HANDLE h, size_t length, uint64_t at) {
+  HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return nullptr;
+  void* base = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(at >> 32), static_cast<DWORD>(at), length);
+  // The view holds the mapping open until it is unmapped.
+  CloseHandle(mapping);
+  return base;
+}
+void Unmap(void* base) { UnmapViewOfFile(base); }
 
 }  // namespace winos

@@ -12,31 +12,38 @@ constexpr const char* StudyList = "ZVLISTA.TXT";
 constexpr const char* LearnedCopy = "ZVCOPIA.TXT";
 constexpr const char* Readme = "ZVLEAME.TXT";
 
-// Written beside the file they replace (beside the target of a link).
-constexpr const char* VocabularyTemp = "ZORVA.TMP";
+// Written beside the file they replace (beside the target of a link). Each
+// replacement has a name of its own, so that no two can ever remove or
+// rename each other's temporary.
+constexpr const char* VocabularyTemp = "ZORVA.TMP";   // a new, empty vocabulary
+constexpr const char* OrderedTemp = "ZORVA.ORD";      // the vocabulary in its new order
+constexpr const char* PurgedTemp = "ZORVA.PUR";       // the vocabulary without its learned entries
 constexpr const char* NewVocabularyTemp = "ZVNUEVO.TMP";
 constexpr const char* StudyListTemp = "ZVLISTA.TMP";
 constexpr const char* LearnedCopyTemp = "ZVCOPIA.TMP";
 constexpr const char* ReadmeTemp = "ZVLEAME.TMP";
 
-// The temporary file of a replacement of `target`, one of the files above.
+// The temporary file of a replacement of the text file `target`, one of the
+// four above; nullptr for any other name, which has none.
 constexpr const char* TemporaryFor(std::string_view target) {
-  if (target == Vocabulary) return VocabularyTemp;
   if (target == NewVocabulary) return NewVocabularyTemp;
   if (target == StudyList) return StudyListTemp;
   if (target == LearnedCopy) return LearnedCopyTemp;
   if (target == Readme) return ReadmeTemp;
-  return "ZORVA.TMP";
+  return nullptr;
 }
 
 // Proof at start that a file can be made and renamed beside ZORVA.DAT: the
-// temporary above is made, then renamed to this name, then removed.
+// first is made, then renamed to the second, then removed.
+constexpr const char* ProbeTemp = "ZORVA.PRB";
 constexpr const char* DirectoryProbe = "ZORVA.$$$";
 
 // Written before the entries of an import are appended and removed once
-// ZVNUEVO.TXT has been reset: an import cut short is rolled back or
-// completed from it at the next start.
+// ZVNUEVO.TXT has been reset: an import cut short is rolled back from it at
+// the next start, as far as the entries are proved to be that import's.
 constexpr const char* ImportJournal = "ZORVA.JNL";
+// Where a journal that proves nothing is set aside, for a person to look at.
+constexpr const char* ImportJournalAside = "ZORVA.JNX";
 
 // The copy a stand-in editor works on, in UTF-8, beside ZVNUEVO.TXT and the
 // other text files: the file's name with this suffix.

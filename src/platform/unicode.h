@@ -1,0 +1,24 @@
+// Canonical composition of Unicode text (NFC), from a well-kept library of
+// the system: a letter and the combining accents after it become the one
+// character they make, so that text typed, pasted or saved decomposed is
+// stored as the same bytes as text that came precomposed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace unicode {
+
+// The NFC form of `text`. Characters no system knows, and anything the
+// library refuses, come back as they were.
+std::u32string Compose(std::u32string_view text);
+
+// The one character `base` followed by `mark` composes to; 0 when the two
+// stay two.
+inline char32_t ComposePair(char32_t base, char32_t mark) {
+  const char32_t pair[2] = {base, mark};
+  const std::u32string one = Compose(std::u32string_view(pair, 2));
+  return one.size() == 1 ? one[0] : 0;
+}
+
+}  // namespace unicode

@@ -1,0 +1,179 @@
+#include "text/text_decoder.h"
+
+#include "text/new_vocab_text.h"
+#include "text/short_text.h"
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+constexpr char32_t CtrlZ = 26;
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+}  // namespace
+
+void TextDecoder::Feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (stopped_) return;
+    FeedByte(static_cast<unsigned char>(c));
+  }
+}
+
+void TextDecoder::FeedByte(unsigned char b) {
+  if (form_ == Form::Unknown) {
+    start_ += static_cast<char>(b);
+    if (start_ == "\xFF\xFE") {
+      form_ = Form::Utf16Le;
+    } else if (start_ == "\xFE\xFF") {
+      form_ = Form::Utf16Be;
+    } else if (start_ == "\xEF\xBB\xBF") {
+      form_ = Form::Bytes;
+    } else if (std::string_view("\xFF\xFE").starts_with(start_) || std::string_view("\xFE\xFF").starts_with(start_) ||
+               std::string_view("\xEF\xBB\xBF").starts_with(start_)) {
+      return;  // a mark may still come
+    } else {
+      form_ = Form::Bytes;
+      const std::string replay = std::move(start_);
+      for (char c : replay) {
+        if (stopped_) return;
+        FeedUnit(static_cast<unsigned char>(c));
+      }
+    }
+    start_.clear();
+    return;
+  }
+  if (form_ == Form::Bytes) {
+    FeedUnit(b);
+    return;
+  }
+  if (odd_ < 0) {
+    odd_ = b;
+    return;
+  }
+  const char32_t unit = form_ == Form::Utf16Le ? (static_cast<char32_t>(b) << 8 | static_cast<char32_t>(odd_))
+                                               : (static_cast<char32_t>(odd_) << 8 | b);
+  odd_ = -1;
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (high_ != 0) FeedUnit(Replacement);
+    high_ = unit;
+    return;
+  }
+  if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (high_ == 0) {
+      FeedUnit(Replacement);
+      return;
+    }
+    const char32_t ch = 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00);
+    high_ = 0;
+    FeedUnit(ch);
+    return;
+  }
+  if (high_ != 0) {
+    high_ = 0;
+    FeedUnit(Replacement);
+    if (stopped_) return;
+  }
+  FeedUnit(unit);
+}
+
+// One byte (Windows-1252 or UTF-8 lines) or one character (UTF-16).
+void TextDecoder::FeedUnit(char32_t unit) {
+  if (afterCr_) {
+    afterCr_ = false;
+    if (unit == '\n') return;
+  }
+  if (unit == CtrlZ) {
+    stopped_ = true;
+    return;
+  }
+  if (unit == '\r' || unit == '\n') {
+    afterCr_ = unit == '\r';
+    EndLine();
+    return;
+  }
+  inLine_ = true;
+  Char(unit);
+}
+
+void TextDecoder::Char(char32_t ch) {
+  if (form_ == Form::Bytes) {
+    if (line_.size() < keep_) line_ += static_cast<char>(ch);
+    else cut_ = true;
+    return;
+  }
+  if (chars_ < keepChars_) {
+    AppendUtf8(line_, ch);
+    ++chars_;
+  }
+}
+
+void TextDecoder::EndLine() {
+  DecodedLine out;
+  if (form_ == Form::Bytes) {
+    Utf8Check check;
+    FeedUtf8Check(check, line_);
+    // A sequence cut by the end of what is kept is no fault of the line.
+    out.Utf8 = check.Valid && (check.Need == 0 || cut_);
+  } else {
+    out.Utf8 = true;
+  }
+  out.Bytes = std::move(line_);
+  ready_.push_back(std::move(out));
+  line_.clear();
+  chars_ = 0;
+  cut_ = false;
+  inLine_ = false;
+}
+
+void TextDecoder::Finish() {
+  if (form_ == Form::Unknown) {
+    form_ = Form::Bytes;
+    const std::string replay = std::move(start_);
+    start_.clear();
+    for (char c : replay) {
+      if (stopped_) break;
+      FeedUnit(static_cast<unsigned char>(c));
+    }
+  }
+  if (!stopped_ && (odd_ >= 0 || high_ != 0)) {
+    // Half a character at the end.
+    odd_ = -1;
+    high_ = 0;
+    inLine_ = true;
+    Char(Replacement);
+  }
+  if (inLine_) EndLine();
+  stopped_ = true;
+}
+
+bool TextDecoder::Next(DecodedLine& line) {
+  if (ready_.empty()) return false;
+  line = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+std::deque<DecodedLine> DecodeText(std::string_view bytes, size_t keepBytes) {
+  TextDecoder d(keepBytes);
+  d.Feed(bytes);
+  d.Finish();
+  std::deque<DecodedLine> out;
+  for (DecodedLine l; d.Next(l);) out.push_back(std::move(l));
+  return out;
+}

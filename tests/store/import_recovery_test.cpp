@@ -1,0 +1,250 @@
+// An import stopped between its first appended entry and the reset of
+// ZVNUEVO.TXT is undone at the next start only as far as ZORVA.DAT's end is
+// proved to be that import's own entries; a journal that proves nothing
+// changes nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_names.h"
+#include "store/import.h"
+#include "store/vocab_file.h"
+#include "support/child.h"
+#include "support/faulty_os.h"
+#include "support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Typed = "cat > gato\r\ndog>perro\r\n  sun > sol  \r\n";
+const std::vector<std::string> TypedEntries = {"cat > gato", "dog > perro", "sun > sol"};
+
+class ImportRecoveryTest : public ZorvaTest {
+ protected:
+  // ZORVA.DAT with our header (which the start rewrites as it is) and
+  // `entries` entries.
+  static void Vocabulary(int entries, const std::string& prefix = "entry ") {
+    std::vector<TestRecord> records{{HeaderText().Str(), 0}};
+    for (int k = 0; k < entries; ++k) records.push_back({prefix + std::to_string(k) + " > entrada", k % 13});
+    WriteVocabulary(records);
+  }
+
+  // Kills an import of ZVNUEVO.TXT at the first of its calls by which all of
+  // its entries are in ZORVA.DAT while ZVNUEVO.TXT still holds the lines:
+  // what the next start has to undo.
+  static void InterruptImport() {
+    const std::string dat = ReadFileBytes("ZORVA.DAT"), text = ReadFileBytes("ZVNUEVO.TXT");
+    for (long n = 1; n < 500; ++n) {
+      WriteFileBytes("ZORVA.DAT", dat);
+      std::remove("ZORVA.JNL");
+      std::remove("ZVNUEVO.TMP");
+      int code = child::Run([n] {
+        OpenVocabulary();
+        faulty_os::Arm(faulty_os::Mode::Kill, n);
+        ImportNewVocabulary();
+      });
+      ASSERT_TRUE(code == faulty_os::KillExit) << "the import ended before its entries were in: " << code;
+      if (ReadFileBytes("ZORVA.DAT").size() == dat.size() + 257 * TypedEntries.size()) {
+        ASSERT_EQ(ReadFileBytes("ZVNUEVO.TXT"), text);
+        ASSERT_TRUE(PathExists("ZORVA.JNL"));
+        return;
+      }
+    }
+    FAIL() << "no call of the import left its entries in";
+  }
+
+  // The next start, and an import after it.
+  static int StartAndImport() {
+    return child::Run([] {
+      OpenVocabulary();
+      ImportNewVocabulary();
+      Close(VocabFile);
+    });
+  }
+  static int Start() {
+    return child::Run([] {
+      OpenVocabulary();
+      Close(VocabFile);
+    });
+  }
+
+  // How often each line is in ZORVA.DAT.
+  static std::map<std::string, int> Lines() {
+    std::map<std::string, int> seen;
+    auto records = ReadVocabulary();
+    for (size_t k = 1; k < records.size(); ++k) ++seen[records[k].Line];
+    return seen;
+  }
+
+  // Each of `entries` entries of Vocabulary() and each typed one, once.
+  static void ExpectEachOnce(int entries) {
+    auto seen = Lines();
+    EXPECT_EQ(seen.size(), static_cast<size_t>(entries) + TypedEntries.size());
+    for (int k = 0; k < entries; ++k) EXPECT_EQ(seen["entry " + std::to_string(k) + " > entrada"], 1) << k;
+    for (const std::string& e : TypedEntries) EXPECT_EQ(seen[e], 1) << e;
+    EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size() % 257, 0u);
+  }
+
+  static std::string OldJournal(int64_t length) {
+    struct stat st;
+    EXPECT_EQ(stat("ZORVA.DAT", &st), 0);
+    return "ZORVA-IMPORT-1 " + std::to_string(length) + " " + std::to_string(st.st_dev) + " " +
+           std::to_string(st.st_ino) + " 1 1\n";
+  }
+};
+
+TEST_F(ImportRecoveryTest, StoppedImportIsUndoneOnceAndImportedOnce) {
+  Vocabulary(50);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  InterruptImport();
+  ASSERT_EQ(StartAndImport(), 0);
+  ExpectEachOnce(50);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+// A backup copied back over ZORVA.DAT in place (the same file, so the same
+// node) after the stop: none of its entries is the import's.
+TEST_F(ImportRecoveryTest, BackupCopiedBackInPlaceLosesNothing) {
+  Vocabulary(500);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  InterruptImport();
+  struct stat before, after;
+  ASSERT_EQ(stat("ZORVA.DAT", &before), 0);
+  Vocabulary(550, "saved ");
+  ASSERT_EQ(stat("ZORVA.DAT", &after), 0);
+  ASSERT_EQ(before.st_ino, after.st_ino);
+  const std::string backup = ReadFileBytes("ZORVA.DAT");
+
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == backup) << "ZORVA.DAT changed";
+  EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), Typed);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+// Hand-written, damaged or planted journals, even with the right device and
+// node numbers: no byte of ZORVA.DAT or ZVNUEVO.TXT changes, and the start
+// goes on.
+TEST_F(ImportRecoveryTest, JournalThatProvesNothingChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string (*journal)();
+  };
+  const Case cases[] = {
+      {"length 0", [] { return OldJournal(0); }},
+      {"a length inside a record", [] { return OldJournal(257 * 3 + 100); }},
+      {"trailing bytes", [] { return OldJournal(257 * 4) + "more"; }},
+      {"leading blanks", [] { return "  " + OldJournal(257 * 4); }},
+      {"a sign", [] { return std::string("ZORVA-IMPORT-1 +0") + OldJournal(0).substr(16); }},
+      {"a negative zero", [] { return std::string("ZORVA-IMPORT-1 -0") + OldJournal(0).substr(16); }},
+      {"empty", [] { return std::string(); }},
+      {"binary noise", [] { return std::string("\0\xff\x01ZORVA\n", 9); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vocabulary(5);
+    WriteFileBytes("ZVNUEVO.TXT", Typed);
+    WriteFileBytes("ZORVA.JNL", c.journal());
+    const std::string dat = ReadFileBytes("ZORVA.DAT");
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == dat) << "ZORVA.DAT changed";
+    EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), Typed);
+    EXPECT_FALSE(PathExists("ZORVA.JNL"));
+    // Set aside for a person to look at, and kept there by the next start.
+    EXPECT_EQ(ReadFileBytes("ZORVA.JNX"), c.journal());
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(ReadFileBytes("ZORVA.JNX"), c.journal());
+  }
+}
+
+TEST_F(ImportRecoveryTest, JournalThatIsALinkIsNotFollowed) {
+  Vocabulary(5);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  fs::create_directory("elsewhere");
+  WriteFileBytes("elsewhere/j", OldJournal(257));
+  ASSERT_EQ(symlink("elsewhere/j", "ZORVA.JNL"), 0);
+  const std::string dat = ReadFileBytes("ZORVA.DAT"), target = ReadFileBytes("elsewhere/j");
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == dat) << "ZORVA.DAT changed";
+  EXPECT_EQ(ReadFileBytes("elsewhere/j"), target);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+TEST_F(ImportRecoveryTest, DirectoryNamedLikeTheJournalStopsNoImport) {
+  Vocabulary(5);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  fs::create_directory("ZORVA.JNL");
+  WriteFileBytes("ZORVA.JNL/inside", "kept");
+  ASSERT_EQ(StartAndImport(), 0);
+  ExpectEachOnce(5);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+// The folder of a stopped import copied with cp -a (new node numbers, as on
+// a disk mounted under another device number) recovers as the original.
+TEST_F(ImportRecoveryTest, CopiedFolderRecoversLikeTheOriginal) {
+  fs::create_directory("original");
+  ASSERT_EQ(chdir("original"), 0);
+  Vocabulary(200);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  InterruptImport();
+  ASSERT_EQ(chdir(".."), 0);
+  ASSERT_EQ(std::system("cp -a original copy"), 0);
+  for (const char* folder : {"copy", "original"}) {
+    SCOPED_TRACE(folder);
+    ASSERT_EQ(chdir(folder), 0);
+    ASSERT_EQ(StartAndImport(), 0);
+    ExpectEachOnce(200);
+    ASSERT_EQ(chdir(".."), 0);
+  }
+}
+
+// What a stop can leave at the end of ZORVA.DAT: entries cut short, a
+// sector the disk never wrote. Each is the import's and comes off; a tail
+// that differs from the import's entries in one byte is not and stays.
+TEST_F(ImportRecoveryTest, ATornEndIsCutOnlyWhereItIsTheImportsOwn) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::string& tail);
+    bool cut;
+  };
+  const Case cases[] = {
+      {"all three entries", [](std::string&) {}, true},
+      {"cut inside the second entry", [](std::string& t) { t.resize(257 + 100); }, true},
+      {"cut inside the first entry", [](std::string& t) { t.resize(3); }, true},
+      {"its first sector never written",
+       [](std::string& t) {
+         // The tail starts at 51 * 257 = 13107, so the sector from 13312 on
+         // is the first whole one in it.
+         for (size_t k = 13312 - 13107; k < 13824 - 13107 && k < t.size(); ++k) t[k] = '\0';
+       },
+       true},
+      {"a changed letter", [](std::string& t) { t[257 + 5] ^= 0x20; }, false},
+      {"a changed count", [](std::string& t) { t[256] = 3; }, false},
+      {"one byte more", [](std::string& t) { t += 'x'; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    Vocabulary(50);
+    const size_t length = ReadFileBytes("ZORVA.DAT").size();
+    WriteFileBytes("ZVNUEVO.TXT", Typed);
+    InterruptImport();
+    std::string dat = ReadFileBytes("ZORVA.DAT");
+    std::string tail = dat.substr(length);
+    c.damage(tail);
+    dat = dat.substr(0, length) + tail;
+    WriteFileBytes("ZORVA.DAT", dat);
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == (c.cut ? dat.substr(0, length) : dat)) << "size " << ReadFileBytes("ZORVA.DAT").size();
+    EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), Typed);
+    EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  }
+}
+
+}  // namespace
