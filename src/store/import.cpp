@@ -256,23 +256,25 @@ bool ReadDeckEntries(const std::string& file, const std::function<VocabRecord&()
   return true;
 }
 
-DeckAppender::DeckAppender(std::vector<std::string> decks) : decks_(std::move(decks)), start_(FileSize(VocabFile)) {
+// The block is made once: each record handed out is filled in whole, so a
+// slot is used again as it is.
+DeckAppender::DeckAppender(std::vector<std::string> decks)
+    : decks_(std::move(decks)), start_(FileSize(VocabFile)), block_(BlockRecords) {
   Seek(VocabFile, start_);
-  block_.reserve(BlockRecords);
 }
 
 bool DeckAppender::Begun() const { return begun_; }
 
 VocabRecord& DeckAppender::Next() {
-  if (block_.size() == static_cast<size_t>(BlockRecords)) WriteBlock();
+  if (used_ == BlockRecords) WriteBlock();
   ++count_;
-  return block_.emplace_back();
+  return block_[static_cast<size_t>(used_++)];
 }
 
 // The journal goes to the disk before the first block: it names the decks,
 // whose entries a start after a stop reads again to tell them from others.
 void DeckAppender::WriteBlock() {
-  if (block_.empty()) return;
+  if (used_ == 0) return;
   if (!begun_) {
     ImportJournalText what;
     what.Length = BytesBefore(start_);
@@ -280,8 +282,8 @@ void DeckAppender::WriteBlock() {
     WriteJournal(what);
     begun_ = true;
   }
-  AppendBlock(block_.data(), static_cast<int32_t>(block_.size()));
-  block_.clear();
+  AppendBlock(block_.data(), used_);
+  used_ = 0;
 }
 
 void DeckAppender::Flush() {
@@ -290,7 +292,7 @@ void DeckAppender::Flush() {
 }
 
 void DeckAppender::RollBack() noexcept {
-  block_.clear();
+  used_ = 0;
   if (begun_) UndoAppend(BytesBefore(start_));
 }
 

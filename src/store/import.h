@@ -19,9 +19,10 @@ void RecoverInterruptedImport();
 
 // The entries the deck `file` makes (text/deck.h), in file order, each made
 // as a line of ZVNUEVO.TXT makes one (with the deck's hits, 0 where it has
-// none) into the record `slot` hands out. False with "FILE:LINE: why" or
-// "FILE: why"; `slot` may have been called for the records before it. The
-// import and the recovery after a stopped one read decks only through this.
+// none) and written whole, every byte, into the record `slot` hands out.
+// False with "FILE:LINE: why" or "FILE: why"; `slot` may have been called
+// for the records before it. The import and the recovery after a stopped
+// one read decks only through this.
 bool ReadDeckEntries(const std::string& file, const std::function<VocabRecord&()>& slot, std::string& error);
 
 // New entries of decks appended at the end of ZORVA.DAT a block at a time
@@ -36,8 +37,8 @@ class DeckAppender {
   DeckAppender(const DeckAppender&) = delete;
   DeckAppender& operator=(const DeckAppender&) = delete;
 
-  // The record to fill in next, added as it is returned; valid until the
-  // next call.
+  // The record to fill in next, every byte of it, added as it is returned;
+  // valid until the next call.
   VocabRecord& Next();
   int32_t Count() const { return count_; }
   // True once anything has been written (the journal first).
@@ -56,4 +57,5 @@ class DeckAppender {
   int32_t count_ = 0;
   bool begun_ = false;
   std::vector<VocabRecord> block_;
+  int32_t used_ = 0;
 };

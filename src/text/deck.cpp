@@ -108,9 +108,7 @@ bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_vi
 // Text that holds nothing from U+0300 on (no lead byte from 0xCC on) is in
 // NFC already: nothing below composes or decomposes.
 void ComposeDeckField(std::string& utf8) {
-  bool high = false;
-  for (char c : utf8) high = high || static_cast<uint8_t>(c) >= 0xCC;
-  if (!high) return;
+  if (std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<uint8_t>(c) >= 0xCC; })) return;
   std::u32string chars;
   chars.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) chars.push_back(NextUtf8(utf8, i));
