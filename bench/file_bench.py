@@ -31,6 +31,8 @@ What is timed, one table per size:
 - the removal with every second entry learned, the last one too: a start
   of that file less a start of the file that the removal leaves, with the
   kept entries and none learned;
+- --import of a deck of LINES tab-separated lines into an empty folder,
+  beside cp of the ZORVA.DAT it makes;
 - cp of ZORVA.DAT, and cp then fsync of the copy; for the removal the same
   of a file the size of the one it writes;
 - keystroke to echo on the answer line, and Enter on an empty answer to the
@@ -526,6 +528,20 @@ class Bench:
         self._finish(prog, work)
         return took, prog.anon_kib
 
+    def deck_import(self, deck):
+        """zorva --import of a deck into an empty folder, and cp of the
+        ZORVA.DAT it makes, each as one time."""
+        work = tempfile.mkdtemp(prefix="deck-", dir=self.root)
+        try:
+            os.sync()
+            t0 = time.perf_counter()
+            subprocess.run([self.binary, "-C", work, "--import", deck], check=True, stdout=subprocess.DEVNULL)
+            t = time.perf_counter() - t0
+            made = os.path.join(work, "ZORVA.DAT")
+            return t, copy_time(made, os.path.join(work, "copy"), False)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
     def full(self, vocabulary):
         """Start, keystrokes, Enters, F4 and F2 in one run of the program."""
         out = {}
@@ -584,6 +600,9 @@ class Bench:
         keep_unlearned(half, kept)
         typed = [b"word %d > translation %d" % (k, k) for k in range(self.lines)]
         new_vocabulary = b"".join(t + b"\r\n" for t in typed)
+        deck = os.path.join(d, "deck.tsv")
+        with open(deck, "wb") as f:
+            f.write(b"".join(b"word %d\ttranslation %d\t%d\n" % (k, k, k % 14) for k in range(self.lines)))
         shutil.copyfile(plain, imported)
         append_records(imported, typed)
         os.sync()
@@ -591,7 +610,7 @@ class Bench:
         load_before = os.getloadavg()[0]
         shared = {k: [] for k in ("cp", "cps", "kcp", "kcps")}
         keys = ("start", "end", "f4", "f4now", "f2", "imp", "imp_base", "imp_after", "rem", "rem_base",
-                "peak_main", "peak_imp", "peak_rem", "anon")
+                "peak_main", "peak_imp", "peak_rem", "anon", "deck", "deckcp")
         per = {b: dict({k: [] for k in keys}, echo=[], enter=[]) for b in self.binaries}
         for rep in range(self.reps):
             print("  size %d, run %d of %d ..." % (n, rep + 1, self.reps), file=sys.stderr, flush=True)
@@ -630,6 +649,9 @@ class Bench:
                 anon.append(out["anon"])
                 rows["rem_base"].append(self.start_only(kept)[0])
                 rows["anon"].append(max(anon))
+                deck_time, deck_cp = self.deck_import(deck)
+                rows["deck"].append(deck_time)
+                rows["deckcp"].append(deck_cp)
         load_after = os.getloadavg()[0]
         results = []
         for binary in self.binaries:
@@ -700,6 +722,8 @@ def report(r, reps, lines, editor_alone):
     line("  start of the file it leaves (none learned)", med["rem_base"], kcp, kcps)
     rem = diff("rem", "rem_base")
     line("  removal: the extra time", rem, kcp, kcps, None, verdict(million, rem / kcps, 1.5, "cp+fsync"))
+    line("--import of a deck of %s lines, empty folder" % format(lines, ","), med["deck"], med["deckcp"],
+         med["deckcp"], None, verdict(lines >= 100000, med["deck"] / med["deckcp"], 3, "cp of the ZORVA.DAT made"))
     out.append("%-52s %10.3f ms" % ("keystroke to echo (median of %d)" % len(r["echo"]), median(r["echo"]) * 1e3))
     out.append("%-52s %10.3f ms" % ("Enter to next question (median of %d)" % len(r["enter"]), median(r["enter"]) * 1e3))
     peak = max(max(rows["peak_main"]), max(rows["peak_imp"]), max(rows["peak_rem"]))

@@ -29,10 +29,15 @@ if(ZORVA_SANITIZERS)
   add_link_options(-fsanitize=${ZORVA_SANITIZERS})
 endif()
 
-# The test scripts' interpreter, wherever it is installed.
-if(BUILD_TESTING)
-  find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
-endif()
+# Python, wherever it is installed: the build makes the table of HTML's
+# character references from its html module, and runs the test scripts.
+find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
+set(ZORVA_HTML_ENTITIES ${PROJECT_BINARY_DIR}/generated/text/html_entities.inc)
+add_custom_command(OUTPUT ${ZORVA_HTML_ENTITIES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/text
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/gen_html_entities.py ${ZORVA_HTML_ENTITIES}
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/gen_html_entities.py
+  COMMENT "Character references of HTML")
 
 # The version text, from the project version.
 configure_file(${PROJECT_SOURCE_DIR}/src/frame/version.h.in ${PROJECT_BINARY_DIR}/generated/frame/version.h @ONLY)
@@ -44,7 +49,7 @@ file(GLOB ZORVA_LOGIC_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/text/*.cpp ${PROJECT_SOURCE_DIR}/src/external/*.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
 list(REMOVE_ITEM ZORVA_LOGIC_SOURCES ${PROJECT_SOURCE_DIR}/src/frame/entry.cpp)
-add_library(zorva_logic OBJECT ${ZORVA_LOGIC_SOURCES})
+add_library(zorva_logic OBJECT ${ZORVA_LOGIC_SOURCES} ${ZORVA_HTML_ENTITIES})
 target_include_directories(zorva_logic PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
 zorva_checked(zorva_logic)
 

@@ -104,7 +104,12 @@ if(BUILD_TESTING)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/codecs.txt
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py > ${CMAKE_BINARY_DIR}/codecs.txt
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/codecs.py)
-  add_custom_target(zorva_codec_table DEPENDS ${CMAKE_BINARY_DIR}/codecs.txt)
+  # So are the character references, decoded by Python's html module; the
+  # tests find them beside the code page table.
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/html_cases.txt
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/html_cases.py > ${CMAKE_BINARY_DIR}/html_cases.txt
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/text/html_cases.py)
+  add_custom_target(zorva_codec_table DEPENDS ${CMAKE_BINARY_DIR}/codecs.txt ${CMAKE_BINARY_DIR}/html_cases.txt)
   add_dependencies(zorva_win_tests zorva_codec_table)
   gtest_discover_tests(zorva_win_tests TEST_PREFIX "wine." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     TEST_FILTER "-${ZORVA_LINUX_ONLY_FILTER}"

@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
-#include "platform/file_names.h"
+#include "frame/batch.h"
 #include "frame/main.h"
 #include "frame/options.h"
 #include "frame/version.h"
 #include "platform/crt.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -37,7 +39,10 @@ void RequireVocabularyToItself() {
 std::string Usage() {
   const process::HelpLines& system = process::Help();
   std::string text =
-      "Usage: zorva [OPTION]...\n"
+      "Usage: zorva [-C DIR] [OPTION]...\n"
+      "       zorva [-C DIR] --import FILE...\n"
+      "       zorva [-C DIR] --export [FILE]\n"
+      "       zorva [-C DIR] --stats\n"
       "\n"
       "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
       "vocabulary, the ones you know least first, and you type the translation.\n"
@@ -65,6 +70,10 @@ std::string Usage() {
       "\n"
       "Options:\n";
   text += options::HelpText();
+  text +=
+      "\n"
+      "Exit status: 0 done; 1 a file refused, no vocabulary, or another Zorva in the\n"
+      "folder; 2 a wrong command line or a missing DIR.\n";
   if (!system.Manual.empty()) {
     text += "\n";
     text += system.Manual;
@@ -81,34 +90,78 @@ int Print(std::string_view text) {
 }
 
 // A bad command line, --help and --version are answered here, without a
-// terminal and without touching any file.
-std::optional<int> AnswerArguments(int argc, char** argv) {
+// terminal and without touching any file; otherwise the use it asks for.
+std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   const options::Parsed parsed = options::Parse(argc, argv);
-  if (!parsed.Error.empty()) {
-    const std::string text = options::ErrorText(parsed);
+  auto refuse = [](const std::string& why) {
+    const std::string text = options::ErrorText(options::Parsed{{}, why});
     std::fwrite(text.data(), 1, text.size(), stderr);
     return options::UsageStatus;
-  }
+  };
+  if (!parsed.Error.empty()) return refuse(parsed.Error);
   // The first of --help and --version given is the one answered.
   for (const options::Given& given : parsed.Options) {
-    switch (given.Id) {
-      case options::Option::Help: return Print(Usage());
-      case options::Option::Version: return Print(std::string(ProgramTitle) + "\n");
-    }
+    if (given.Id == options::Option::Help) return Print(Usage());
+    if (given.Id == options::Option::Version) return Print(std::string(ProgramTitle) + "\n");
   }
-  return std::nullopt;
+  CommandLineUse use;
+  std::string_view chosen;
+  for (const options::Given& given : parsed.Options) {
+    using options::Option;
+    CommandLineUse::Kind kind = CommandLineUse::Kind::Screen;
+    std::string_view name;
+    switch (given.Id) {
+      case Option::Directory:
+        // An empty name would be the current folder in some systems, an error in others.
+        if (given.Value.empty()) return refuse("option '-C' needs a folder");
+        use.Directory = given.Value;
+        continue;
+      case Option::Import:
+        kind = CommandLineUse::Kind::Import, name = "--import";
+        use.Files = given.Words;
+        break;
+      case Option::Export:
+        kind = CommandLineUse::Kind::Export, name = "--export";
+        if (!given.Words.empty()) use.ExportFile = given.Words.front();
+        break;
+      case Option::Stats:
+        kind = CommandLineUse::Kind::Stats, name = "--stats";
+        break;
+      case Option::Help:
+      case Option::Version:
+        continue;
+    }
+    if (use.What != CommandLineUse::Kind::Screen)
+      return refuse(std::string("option '").append(name).append("' cannot be combined with '").append(chosen).append("'"));
+    use.What = kind;
+    chosen = name;
+  }
+  return use;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   process::Prepare();
-  if (std::optional<int> answered = AnswerArguments(argc, argv)) return *answered;
+  std::variant<int, CommandLineUse> read = ReadCommandLine(argc, argv);
+  if (const int* answered = std::get_if<int>(&read)) return *answered;
+  const CommandLineUse* use = &std::get<CommandLineUse>(read);
+  // Before anything is written: every use works there as if started there.
+  if (use->Directory) {
+    if (int err = process::ChangeDirectory(use->Directory->c_str()); err != 0) {
+      const std::string reason = err == dos_error::PathNotFound   ? "no such folder"
+                                 : err == dos_error::AccessDenied ? "access denied"
+                                                                  : "error " + std::to_string(err);
+      std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str());
+      return 2;
+    }
+  }
   // Whatever ends the program, the terminal session has been ended by the
   // time a handler runs, so that a report reaches a restored terminal.
   try {
     signals::Install();
     RequireVocabularyToItself();
+    if (use->What != CommandLineUse::Kind::Screen) return RunNonInteractive(*use);
     crt::Session terminal;
     Main();
   } catch (const RuntimeError& e) {

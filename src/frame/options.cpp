@@ -1,12 +1,18 @@
 #include "frame/options.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace options {
 
 namespace {
 
 constexpr Spec Options[] = {
+    {Option::Directory, 'C', "directory", "DIR", "work in DIR as if started there"},
+    {Option::Import, '\0', "import", "FILE...", "append the entries of delimited text files",
+     Words::OneOrMore},
+    {Option::Export, '\0', "export", "[FILE]", "write the entries in study as UTF-8 text with tabs", Words::AtMostOne},
+    {Option::Stats, '\0', "stats", "", "show the entries by hits and the way to learned"},
     {Option::Help, 'h', "help", "", "show this help and exit"},
     {Option::Version, 'V', "version", "", "show the version and exit"},
 };
@@ -42,14 +48,31 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table) {
     out.Error = std::move(message);
     return out;
   };
+  // The option that plain words now belong to, as an index into out.Options.
+  size_t taking = SIZE_MAX;
+  const Spec* takingSpec = nullptr;
+  auto needsWords = [&]() -> std::string {
+    if (takingSpec && takingSpec->Takes == Words::OneOrMore && out.Options[taking].Words.empty())
+      return "option " + Quoted(std::string("--").append(takingSpec->Long)) + " needs " +
+             std::string(takingSpec->Value.substr(0, takingSpec->Value.find('.')));
+    return {};
+  };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i] ? argv[i] : "";
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') return fail("unknown option " + Quoted(arg));
-    if (arg == "--") {
+    if (!optionsEnded && arg == "--") {
       optionsEnded = true;
       continue;
     }
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      const bool room = takingSpec && (takingSpec->Takes == Words::OneOrMore || out.Options[taking].Words.empty());
+      if (!room) return fail("unknown option " + Quoted(arg));
+      out.Options[taking].Words.emplace_back(arg);
+      continue;
+    }
+    if (std::string missing = needsWords(); !missing.empty()) return fail(missing);
+    taking = SIZE_MAX;
+    takingSpec = nullptr;
     const Spec* spec = nullptr;
     std::string_view value;
     bool hasValue = false;
@@ -65,23 +88,36 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table) {
       spec = ByLong(table, name);
       shown.assign("--").append(name);
       if (!spec) return fail("unknown option " + Quoted(shown));
-      if (hasValue && spec->Value.empty()) return fail("option " + Quoted(shown) + " takes no argument");
+      if (hasValue && (spec->Value.empty() || spec->Takes == Words::OneOrMore))
+        return fail("option " + Quoted(shown) + " takes no argument");
     } else {
       spec = ByShort(table, arg[1]);
       shown = std::string(arg.substr(0, 2));
       // Without an argument, "-x" is the whole word: "-help" is no option.
-      if (!spec || (spec->Value.empty() && arg.size() > 2)) return fail("unknown option " + Quoted(arg));
+      if (!spec || ((spec->Value.empty() || spec->Takes != Words::None) && arg.size() > 2))
+        return fail("unknown option " + Quoted(arg));
       if (arg.size() > 2) {
         value = arg.substr(2);
         hasValue = true;
       }
     }
+    if (spec->Takes != Words::None) {
+      out.Options.push_back({spec->Id, "", {}});
+      if (hasValue) {
+        out.Options.back().Words.emplace_back(value);
+      } else {
+        taking = out.Options.size() - 1;
+        takingSpec = spec;
+      }
+      continue;
+    }
     if (!spec->Value.empty() && !hasValue) {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Quoted(shown) + " needs an argument");
       value = argv[++i];
     }
-    out.Options.push_back({spec->Id, std::string(value)});
+    out.Options.push_back({spec->Id, std::string(value), {}});
   }
+  if (std::string missing = needsWords(); !missing.empty()) return fail(missing);
   return out;
 }
 

@@ -10,7 +10,11 @@
 
 namespace options {
 
-enum class Option { Help, Version };
+enum class Option { Directory, Import, Export, Stats, Help, Version };
+
+// The plain words (operands) an option takes after it: none, one or more
+// (--import FILE...), or at most one (--export [FILE]).
+enum class Words { None, OneOrMore, AtMostOne };
 
 struct Spec {
   Option Id;
@@ -18,6 +22,7 @@ struct Spec {
   std::string_view Long;   // without the leading "--"
   std::string_view Value;  // the argument's name in --help; empty: takes none
   std::string_view Help;   // one line of --help
+  Words Takes = Words::None;  // with Value its name in --help, not an argument
 };
 
 // Every option, in the order --help lists them.
@@ -26,6 +31,7 @@ std::span<const Spec> Table();
 struct Given {
   Option Id;
   std::string Value;  // the argument, for an option that takes one
+  std::vector<std::string> Words;  // the plain words after it, for one that takes them
 };
 
 struct Parsed {
@@ -34,8 +40,9 @@ struct Parsed {
 };
 
 // Reads argv[1..argc-1]: "-x" and "--long", an argument as "-x VALUE",
-// "-xVALUE", "--long VALUE" or "--long=VALUE"; "--" ends the options. The
-// program takes no other arguments: anything else is an error.
+// "-xVALUE", "--long VALUE" or "--long=VALUE"; "--" ends the options. Plain
+// words belong to the option before them that takes words (after "--" too;
+// "--long=WORD" for one that takes at most one); any other word is an error.
 Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table = Table());
 
 // The options part of --help, one line per option, each ending in "\n".

@@ -369,16 +369,25 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
   bytes.clear();
   FileHandle h;
   if (file_system::OpenRegular(std::string(name), file_system::Access::Read, h) != 0) return false;
-  char buf[64 * 1024];
+  // Read straight into the text, grown by what the file's size says (a
+  // file that grows meanwhile is read to its end all the same).
+  int64_t size = 0;
+  if (file_system::SizeOf(h, size) != 0 || size < 0) size = 0;
+  size_t have = 0;
+  bytes.resize(static_cast<size_t>(size) + 1);
   for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + 64 * 1024);
     int err = 0;
-    int64_t n = file_system::ReadNext(h, buf, sizeof buf, err);
+    int64_t n = file_system::ReadNext(h, bytes.data() + have, bytes.size() - have, err);
     if (n < 0) {
       bytes.clear();
       return false;
     }
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<size_t>(n));
+    if (n == 0) {
+      bytes.resize(have);
+      return true;
+    }
+    have += static_cast<size_t>(n);
   }
 }
 

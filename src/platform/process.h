@@ -2,6 +2,7 @@
 // of the things that differ from one system to another.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace process {
@@ -23,5 +24,18 @@ struct HelpLines {
   std::string_view Manual;
 };
 const HelpLines& Help();
+
+// Makes `dir` the current directory, as if the program had been started
+// there; 0 or the DOS error (3 for a folder that is not there).
+int ChangeDirectory(const char* dir);
+
+// `name` as from the root: one relative to the current directory has that
+// directory's name before it; nothing is resolved, no link followed. Empty
+// where the current directory's name cannot be had.
+std::string AbsoluteName(const std::string& name);
+
+// Standard output takes bytes as they are: no line end is turned into
+// another on the way (Windows' text mode would write CR CR LF).
+void BinaryStandardOutput();
 
 }  // namespace process

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "store/journal.h"
 #include "store/vocab_file.h"
+#include "text/deck.h"
 #include "text/new_vocab_text.h"
 #include "text/text_decoder.h"
 #include "text/normalize.h"
@@ -23,14 +24,20 @@ constexpr int32_t BlockRecords = 4096;  // 1 MB of new entries per write
 // `line` is in code page 850 already; the sides are split where the line as
 // read had its first ">".
 VocabRecord EntryFrom(const NewVocabLine& line) {
-  ShortText joined = TrimSpaces(line.Text.Sub(0, line.Separator));
-  joined.Append(std::string_view(" > "));
-  joined.Append(TrimSpaces(line.Text.Sub(line.Separator + 1)));
   VocabRecord rec;
-  // A fresh text, so that the bytes past the end are zero on disk.
-  rec.Line = ShortText(joined.View());
+  rec.Line = EntryLine(line.Text.Sub(0, line.Separator), line.Text.Sub(line.Separator + 1));
   rec.Hits = 0;
   return rec;
+}
+
+// Appends `count` records where ZORVA.DAT stands; the disk starts on them
+// while the next block is made, so that the flush at the end has less to
+// wait for. Kill or power cut: any part of them, which the journal written
+// before undoes at the next start.
+void AppendBlock(const VocabRecord* records, int32_t count) {
+  const int32_t at = FilePos(VocabFile);
+  WriteRecords(VocabFile, records, count);
+  StartWriteback(VocabFile, at, count);
 }
 
 // The journal goes, and its folder is flushed: until then a start would
@@ -104,6 +111,27 @@ void AddToDigest(Fnv1a64& digest, std::string_view records) {
   }
 }
 
+int64_t BytesBefore(int32_t records) { return static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord)); }
+
+// The journal is on the disk, its folder flushed, before the first entry is
+// appended. Kill or power cut: no journal and nothing appended, or the
+// journal whole (a torn one proves nothing and is set aside).
+void WriteJournal(const ImportJournalText& what) {
+  int err = WriteNewFile(file_names::ImportJournal, JournalText(what), true);
+  if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
+}
+
+// The entries appended past `length` come off again; should that fail, the
+// journal stays and the next start does it.
+void UndoAppend(int64_t length) noexcept {
+  try {
+    Truncate(VocabFile, length);
+    Flush(VocabFile);
+    RemoveJournal();
+  } catch (const RuntimeError&) {
+  }
+}
+
 // The journal goes to the disk before the first entry is appended, and
 // comes off it once ZVNUEVO.TXT has taken its template.
 class ImportJournal {
@@ -112,22 +140,12 @@ class ImportJournal {
 
   void Begin(int32_t records, const ImportJournalText& what) {
     journal_ = what;
-    journal_.Length = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord));
-    int err = WriteNewFile(file_names::ImportJournal, JournalText(journal_), true);
-    if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
+    journal_.Length = BytesBefore(records);
+    WriteJournal(journal_);
     written_ = true;
   }
 
-  // The appended entries come off again; should that fail, the journal
-  // stays and the next start does it.
-  void RollBack() noexcept {
-    try {
-      Truncate(VocabFile, journal_.Length);
-      Flush(VocabFile);
-      RemoveJournal();
-    } catch (const RuntimeError&) {
-    }
-  }
+  void RollBack() noexcept { UndoAppend(journal_.Length); }
 
   void End() { RemoveJournal(); }
 
@@ -188,7 +206,7 @@ void ImportNewVocabulary() {
       int64_t appended = 0;
       Fnv1a64 check;
       for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
-        WriteRecords(VocabFile, block->data(), static_cast<int32_t>(block->size()));
+        AppendBlock(block->data(), static_cast<int32_t>(block->size()));
         AddToDigest(check, BytesOf(*block, block->size()));
         appended += static_cast<int64_t>(block->size());
       }
@@ -213,6 +231,79 @@ void ImportNewVocabulary() {
 
 namespace {
 
+void MakeEntry(const DeckRecord& r, VocabRecord& rec) {
+  EntryLineFromUtf8(r.Word, r.Translations, rec.Line);
+  rec.Hits = r.Hits.value_or(0);
+}
+
+}  // namespace
+
+bool ReadDeckEntries(const std::string& file, const std::function<VocabRecord&()>& slot, std::string& error) {
+  std::string bytes;
+  if (!FileExists(file)) {
+    error = file + (IdentityOf(file).Exists ? ": not a regular file" : ": no such file");
+    return false;
+  }
+  if (!ReadWholeFile(file, bytes)) {
+    error = file + ": cannot be read";
+    return false;
+  }
+  DeckError why;
+  if (!ReadDeck(bytes, [&](const DeckRecord& r) { MakeEntry(r, slot()); }, why)) {
+    error = DeckMessage(file, why);
+    return false;
+  }
+  return true;
+}
+
+// The block is made once: each record handed out is filled in whole, so a
+// slot is used again as it is.
+DeckAppender::DeckAppender(std::vector<std::string> decks)
+    : decks_(std::move(decks)), start_(FileSize(VocabFile)), block_(BlockRecords) {
+  Seek(VocabFile, start_);
+}
+
+bool DeckAppender::Begun() const { return begun_; }
+
+VocabRecord& DeckAppender::Next() {
+  if (used_ == BlockRecords) WriteBlock();
+  ++count_;
+  return block_[static_cast<size_t>(used_++)];
+}
+
+// The journal goes to the disk before the first block: it names the decks,
+// whose entries a start after a stop reads again to tell them from others.
+void DeckAppender::WriteBlock() {
+  if (used_ == 0) return;
+  if (!begun_) {
+    ImportJournalText what;
+    what.Length = BytesBefore(start_);
+    what.Decks = decks_;
+    WriteJournal(what);
+    begun_ = true;
+  }
+  AppendBlock(block_.data(), used_);
+  used_ = 0;
+}
+
+void DeckAppender::Flush() {
+  WriteBlock();
+  if (begun_) ::Flush(VocabFile);
+}
+
+void DeckAppender::RollBack() noexcept {
+  used_ = 0;
+  if (begun_) UndoAppend(BytesBefore(start_));
+}
+
+// Kill or power cut before the journal is gone from the disk: the entries
+// come off again at the next start, and the import did not happen.
+void DeckAppender::Complete() {
+  if (begun_) RemoveJournal();
+}
+
+namespace {
+
 constexpr int64_t SectorBytes = 512;
 
 // A journal that proves nothing is kept for a person to look at, under a
@@ -222,44 +313,61 @@ void SetJournalAside() { SetAside(file_names::ImportJournal, file_names::ImportJ
 // What the end of ZORVA.DAT past the journal's length is.
 enum class Tail { ImportsLines, ImportsWholeAppend, Other };
 
-// `tail` bytes from `length` on, against the records ZVNUEVO.TXT makes now
-// and against the journal's digest. Each 512-byte sector of the tail must
+// The end of ZORVA.DAT, `tail` bytes from `length` on, against records
+// handed in order a block at a time: each 512-byte sector of the end must
 // equal those records there or be all zeros (a sector a power cut kept from
-// the disk), and the records must reach to its end.
-Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
-  bool prefix = true;
-  int64_t compared = 0;
-  NewVocabRecords source;
-  const int err = source.Open();
-  std::string dat;
-  if (err == 0) {
-    for (const auto* block = &source.Next(); prefix && compared < tail && !block->empty(); block = &source.Next()) {
-      const std::string_view expected = BytesOf(*block, block->size()).substr(0, static_cast<size_t>(tail - compared));
-      dat.resize(expected.size());
-      if (ReadBytesAt(VocabFile, length + compared, dat.data(), dat.size()) != static_cast<int64_t>(dat.size())) {
-        prefix = false;
-        break;
-      }
-      for (size_t at = 0; at < expected.size();) {
-        const int64_t offset = length + compared + static_cast<int64_t>(at);
-        const size_t n = std::min(expected.size() - at, static_cast<size_t>(SectorBytes - offset % SectorBytes));
-        const std::string_view got(dat.data() + at, n);
-        if (got != expected.substr(at, n) && got.find_first_not_of('\0') != std::string_view::npos) {
-          prefix = false;
-          break;
-        }
-        at += n;
-      }
-      compared += static_cast<int64_t>(expected.size());
+// the disk). Proved once the records reach to its end.
+class TailProof {
+ public:
+  TailProof(int64_t length, int64_t tail) : length_(length), tail_(tail) {}
+  bool WantsMore() const { return !failed_ && compared_ < tail_; }
+  bool Proved() const { return !failed_ && compared_ == tail_; }
+
+  void Compare(std::string_view records) {
+    if (!WantsMore()) return;
+    const std::string_view expected = records.substr(0, static_cast<size_t>(tail_ - compared_));
+    dat_.resize(expected.size());
+    if (ReadBytesAt(VocabFile, length_ + compared_, dat_.data(), dat_.size()) != static_cast<int64_t>(dat_.size())) {
+      failed_ = true;
+      return;
     }
+    for (size_t at = 0; at < expected.size();) {
+      const int64_t offset = length_ + compared_ + static_cast<int64_t>(at);
+      const size_t n = std::min(expected.size() - at, static_cast<size_t>(SectorBytes - offset % SectorBytes));
+      const std::string_view got(dat_.data() + at, n);
+      if (got != expected.substr(at, n) && got.find_first_not_of('\0') != std::string_view::npos) {
+        failed_ = true;
+        return;
+      }
+      at += n;
+    }
+    compared_ += static_cast<int64_t>(expected.size());
+  }
+
+ private:
+  int64_t length_, tail_;
+  int64_t compared_ = 0;
+  bool failed_ = false;
+  std::string dat_;
+};
+
+// `tail` bytes from `length` on, against the records ZVNUEVO.TXT makes now
+// (TailProof) and against the journal's digest.
+Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
+  TailProof proof(length, tail);
+  NewVocabRecords source;
+  if (source.Open() == 0) {
+    for (const auto* block = &source.Next(); proof.WantsMore() && !block->empty(); block = &source.Next())
+      proof.Compare(BytesOf(*block, block->size()));
     source.Close();
   }
   // No ZVNUEVO.TXT, or one that cannot be read now, holds no line to prove.
-  if (prefix && compared == tail) return Tail::ImportsLines;
+  if (proof.Proved()) return Tail::ImportsLines;
   // All of the import's entries, and ZVNUEVO.TXT no longer holds them: the
   // import had completed.
   if (tail != j.Records * static_cast<int64_t>(sizeof(VocabRecord))) return Tail::Other;
   Fnv1a64 digest;
+  std::string dat;
   for (int64_t done = 0; done < tail;) {
     dat.resize(static_cast<size_t>(std::min<int64_t>(tail - done, 4096 * static_cast<int64_t>(sizeof(VocabRecord)))));
     if (ReadBytesAt(VocabFile, length + done, dat.data(), dat.size()) != static_cast<int64_t>(dat.size()))
@@ -268,6 +376,35 @@ Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
     done += static_cast<int64_t>(dat.size());
   }
   return digest.Value() == j.Digest ? Tail::ImportsWholeAppend : Tail::Other;
+}
+
+// Whether the end of ZORVA.DAT is, as TailProof has it, the start of the
+// entries the journal's decks make now. Every deck must still make its
+// entries: one refused now proves nothing. A deck import is complete only
+// once its journal is gone, so the whole of them comes off too.
+bool DeckTailProved(const ImportJournalText& j, int64_t length, int64_t tail) {
+  TailProof proof(length, tail);
+  std::vector<VocabRecord> block;
+  block.reserve(BlockRecords);
+  auto compare = [&] {
+    proof.Compare(BytesOf(block, block.size()));
+    block.clear();
+  };
+  VocabRecord spare;
+  std::string error;
+  for (const std::string& deck : j.Decks) {
+    const bool read = ReadDeckEntries(
+        deck,
+        [&]() -> VocabRecord& {
+          if (!proof.WantsMore()) return spare;
+          if (block.size() == static_cast<size_t>(BlockRecords)) compare();
+          return block.emplace_back();
+        },
+        error);
+    if (!read) return false;
+  }
+  compare();
+  return proof.Proved();
 }
 
 }  // namespace
@@ -285,17 +422,31 @@ void RecoverInterruptedImport() {
   }
   const std::optional<ImportJournalText> j = ParseJournal(text);
   const int64_t record = static_cast<int64_t>(sizeof(VocabRecord));
-  if (!j || j->Length < record || j->Length % record != 0 || j->Records < 1 || j->Records > INT32_MAX) {
+  const bool decks = j && !j->Decks.empty();
+  if (!j || j->Length < record || j->Length % record != 0 ||
+      (!decks && (j->Records < 1 || j->Records > INT32_MAX))) {
     SetJournalAside();
     return;
   }
   const int64_t bytes = FileBytes(VocabFile);
-  if (bytes < j->Length || bytes - j->Length > j->Records * record) {
+  if (bytes < j->Length || (!decks && bytes - j->Length > j->Records * record)) {
     SetJournalAside();
     return;
   }
   // Nothing appended yet: the journal was all there was.
   if (bytes == j->Length) {
+    RemoveJournal();
+    return;
+  }
+  if (decks) {
+    if (!DeckTailProved(*j, j->Length, bytes - j->Length)) {
+      SetJournalAside();
+      return;
+    }
+    // The decks' entries come off; kill or power cut: cut or not, and the
+    // journal stays until the cut is on the disk.
+    Truncate(VocabFile, j->Length);
+    Flush(VocabFile);
     RemoveJournal();
     return;
   }

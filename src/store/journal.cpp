@@ -18,6 +18,10 @@ std::string Hex(uint64_t v) {
 std::string Body(const ImportJournalText& j) {
   std::string s(Magic);
   s += "length " + std::to_string(j.Length) + "\n";
+  if (!j.Decks.empty()) {
+    for (const std::string& deck : j.Decks) s += "deck " + deck + "\n";
+    return s;
+  }
   s += "records " + std::to_string(j.Records) + "\n";
   s += "digest " + Hex(j.Digest) + "\n";
   return s;
@@ -65,6 +69,10 @@ uint64_t Check(std::string_view body) {
 
 }  // namespace
 
+bool JournalDeckName(std::string_view name) {
+  return !name.empty() && name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 std::string JournalText(const ImportJournalText& j) {
   std::string body = Body(j);
   return body + "check " + Hex(Check(body)) + "\n";
@@ -77,8 +85,15 @@ std::optional<ImportJournalText> ParseJournal(std::string_view bytes) {
   ImportJournalText j;
   std::string_view length, records, digest, check;
   if (!TakeLine(rest, "length", length) || !Decimal(length, j.Length)) return std::nullopt;
-  if (!TakeLine(rest, "records", records) || !Decimal(records, j.Records)) return std::nullopt;
-  if (!TakeLine(rest, "digest", digest) || !HexDigits(digest, j.Digest)) return std::nullopt;
+  if (rest.substr(0, 5) == "deck ") {
+    for (std::string_view deck; rest.substr(0, 5) == "deck ";) {
+      if (!TakeLine(rest, "deck", deck) || !JournalDeckName(deck)) return std::nullopt;
+      j.Decks.emplace_back(deck);
+    }
+  } else {
+    if (!TakeLine(rest, "records", records) || !Decimal(records, j.Records)) return std::nullopt;
+    if (!TakeLine(rest, "digest", digest) || !HexDigits(digest, j.Digest)) return std::nullopt;
+  }
   const std::string_view body = bytes.substr(0, bytes.size() - rest.size());
   uint64_t sum = 0;
   if (!TakeLine(rest, "check", check) || !HexDigits(check, sum) || !rest.empty()) return std::nullopt;

@@ -92,7 +92,8 @@ void RemoveStaleTemporaries() {
 
 }  // namespace
 
-void OpenVocabulary() {
+// False where the drive or folder refuses the writes (see OpenVocabulary).
+bool TryOpenVocabulary(bool keepHeader) {
   VocabRecord header;
   header.Line = HeaderText();
   header.Hits = 0;
@@ -100,7 +101,7 @@ void OpenVocabulary() {
   // Later steps replace ZORVA.DAT by renaming a new file over it, which a
   // read-only one refuses also where the process could write it (root): it is
   // refused here, before anything is opened for writing or made.
-  if (CheckReplaceable(file_names::Vocabulary) != 0) RefuseWriteProtected();
+  if (CheckReplaceable(file_names::Vocabulary) != 0) return false;
   // The run replaces files by renaming new ones beside them: a folder that
   // lets files be written but not made or renamed is refused like a
   // protected drive, before anything is changed.
@@ -115,16 +116,36 @@ void OpenVocabulary() {
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.
-    if (IdentityOf(file_names::Vocabulary).Exists || !folderWritable)
-      RefuseWriteProtected();
+    if (IdentityOf(file_names::Vocabulary).Exists || !folderWritable) return false;
     SeedNewVocabulary(header);
-    if (TryReset(VocabFile) != 0) RefuseWriteProtected();
+    if (TryReset(VocabFile) != 0) return false;
   }
-  if (!folderWritable) RefuseWriteProtected();
-  if (int err = TryWrite(VocabFile, &header); err != 0) {
-    if (err == dos_error::WriteFailed) RunError(err, std::string("write ") + Vocabulary);
-    RefuseWriteProtected();
+  // The header as it is proves the drive writable as well as the program's.
+  if (keepHeader && FileSize(VocabFile) > 0) {
+    Read(VocabFile, &header);
+    Seek(VocabFile, 0);
+  }
+  int err = folderWritable ? TryWrite(VocabFile, &header) : dos_error::WriteProtected;
+  if (err == dos_error::WriteFailed) RunError(err, std::string("write ") + Vocabulary);
+  if (err != 0) {
+    if (IsOpen(VocabFile)) Close(VocabFile);
+    return false;
   }
   RecoverInterruptedImport();
   RemoveStaleTemporaries();
+  return true;
+}
+
+void OpenVocabulary() {
+  if (!TryOpenVocabulary(false)) RefuseWriteProtected();
+}
+
+int OpenVocabularyToRead() {
+  Assign(VocabFile, file_names::Vocabulary, sizeof(VocabRecord));
+  if (int err = TryReset(VocabFile); err != 0) return err;
+  // An import cut short is undone first, as the next start would: its
+  // entries are not the learner's yet.
+  RecoverInterruptedImport();
+  Seek(VocabFile, 1);
+  return 0;
 }

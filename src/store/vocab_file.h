@@ -33,3 +33,12 @@ constexpr int BuiltInEntryCount = 20;
 // at the next start) or the whole new one; an existing file only ever has
 // its header rewritten in place.
 void OpenVocabulary();
+
+// The same without a screen: false where OpenVocabulary would refuse the
+// drive, with nothing opened. With `keepHeader` an existing header record
+// is written back as it is, so that the file's bytes stay the same.
+bool TryOpenVocabulary(bool keepHeader);
+
+// Opens an existing ZORVA.DAT for reading its entries, its header left as
+// it is; 0 or the DOS error. An import cut short is undone first.
+int OpenVocabularyToRead();

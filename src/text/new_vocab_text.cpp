@@ -1,9 +1,11 @@
 #include "text/new_vocab_text.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/unicode.h"
 #include "text/codepage.h"
+#include "text/normalize.h"
 
 namespace {
 
@@ -111,4 +113,59 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
     line.Text.PushBack(OemOf(ch));
   }
   return line;
+}
+
+namespace {
+
+// The first 255 characters of UTF-8 text in code page 850, into `out`;
+// how many.
+size_t OemInto(std::string_view utf8, uint8_t* out) {
+  size_t n = 0, pos = 0;
+  while (pos < utf8.size() && n < ShortText::MaxLength) {
+    const uint8_t b = static_cast<uint8_t>(utf8[pos]);
+    if (b < 0x80) {
+      out[n++] = b;
+      ++pos;
+    } else {
+      out[n++] = OemOf(NextChar(utf8, pos));
+    }
+  }
+  return n;
+}
+
+std::string_view Trimmed(const uint8_t* chars, size_t n) {
+  size_t first = 0;
+  while (first < n && chars[first] == ' ') ++first;
+  while (n > first && chars[n - 1] == ' ') --n;
+  return {reinterpret_cast<const char*>(chars) + first, n - first};
+}
+
+// The bytes past the end are zero, as on a fresh text.
+void Join(std::string_view word, std::string_view translations, ShortText& out) {
+  out.Len = 0;
+  out.Append(word);
+  out.Append(std::string_view(" > "));
+  out.Append(translations);
+  std::memset(out.Chars + out.Len, 0, ShortText::MaxLength - out.Len);
+}
+
+}  // namespace
+
+ShortText EntryLine(const ShortText& word, const ShortText& translations) {
+  // A fresh text, so that the bytes past the end are zero on disk.
+  ShortText line;
+  Join(TrimSpaces(word).View(), TrimSpaces(translations).View(), line);
+  return line;
+}
+
+void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out) {
+  uint8_t w[ShortText::MaxLength], t[ShortText::MaxLength];
+  const size_t nw = OemInto(word, w), nt = OemInto(translations, t);
+  Join(Trimmed(w, nw), Trimmed(t, nt), out);
+}
+
+ShortText OemFromUtf8(std::string_view utf8) {
+  ShortText text;
+  text.Len = static_cast<uint8_t>(OemInto(utf8, text.Chars));
+  return text;
 }

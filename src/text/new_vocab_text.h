@@ -42,3 +42,16 @@ struct NewVocabLine {
   size_t Separator = std::string_view::npos;
 };
 NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8);
+
+// The entry line made of a word side and a translations side, both in code
+// page 850: each trimmed of blanks, " > " between them, the first 255
+// characters of that.
+ShortText EntryLine(const ShortText& word, const ShortText& translations);
+
+// The same of two sides in UTF-8, each first cut to 255 characters in code
+// page 850 (OemFromUtf8), into `out` (the bytes past the end zero).
+void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out);
+
+// The first 255 characters of UTF-8 text in code page 850, each by OemOf
+// (malformed bytes are "?").
+ShortText OemFromUtf8(std::string_view utf8);

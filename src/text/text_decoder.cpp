@@ -117,7 +117,7 @@ void TextDecoder::Char(char32_t ch) {
     else cut_ = true;
     return;
   }
-  if (chars_ < ShortText::MaxLength) {
+  if (chars_ < keepChars_) {
     AppendUtf8(line_, ch);
     ++chars_;
   }

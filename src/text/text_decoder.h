@@ -12,18 +12,23 @@
 #include <string>
 #include <string_view>
 
+#include "text/short_text.h"
+
 struct DecodedLine {
   // Without its line end or a byte-order mark: UTF-8 when Utf8, else the
   // Windows-1252 bytes as read. Of a longer line only its first bytes (a
-  // UTF-16 line: its first 255 characters, in UTF-8).
+  // UTF-16 line: its first characters, as many as an entry holds unless
+  // told otherwise, in UTF-8).
   std::string Bytes;
   bool Utf8 = false;
 };
 
 class TextDecoder {
  public:
-  // `keepBytes`: how many bytes of a UTF-8 or Windows-1252 line are kept.
-  explicit TextDecoder(size_t keepBytes) : keep_(keepBytes) {}
+  // `keepBytes`: how many bytes of a UTF-8 or Windows-1252 line are kept;
+  // `keepChars`: how many characters of a UTF-16 line.
+  explicit TextDecoder(size_t keepBytes, size_t keepChars = ShortText::MaxLength)
+      : keep_(keepBytes), keepChars_(keepChars) {}
   void Feed(std::string_view bytes);
   // The end of the file: a last line without a line end is complete.
   void Finish();
@@ -38,6 +43,7 @@ class TextDecoder {
   void EndLine();
 
   size_t keep_;
+  size_t keepChars_;
   Form form_ = Form::Unknown;
   std::string start_;  // the first bytes, until the byte-order mark is known
   bool stopped_ = false;  // a Ctrl-Z was read

@@ -470,9 +470,10 @@ class Arguments(unittest.TestCase):
                     if what == "version":
                         self.assertEqual(out, "Zorva 1.03\n")
                     else:
-                        self.assertTrue(out.startswith("Usage: zorva [OPTION]...\n"), out)
+                        self.assertTrue(out.startswith("Usage: zorva [-C DIR] [OPTION]...\n"), out)
                         for needed in ("current directory", "ZORVA.DAT", "F1", "F2", "F4", "F9", "Esc", "Ctrl+L",
-                                       "Ctrl+Z", "PATH", "VISUAL", "EDITOR", "BROWSER", "TERM", "man zorva"):
+                                       "Ctrl+Z", "PATH", "VISUAL", "EDITOR", "BROWSER", "TERM", "man zorva",
+                                       "--import FILE...", "--export [FILE]", "--stats", "-C, --directory DIR"):
                             self.assertIn(needed, out)
                         for option in ("-h, --help", "-V, --version"):
                             self.assertIn(option, out)

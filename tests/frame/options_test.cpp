@@ -12,9 +12,14 @@ namespace {
 
 using options::Option;
 
+struct Wanted {
+  Option Id;
+  std::string Value;
+};
+
 struct Case {
   std::vector<const char*> Args;  // after the program's name
-  std::vector<options::Given> Want;
+  std::vector<Wanted> Want;
   std::string Error;  // empty: accepted
 };
 
@@ -108,6 +113,42 @@ TEST(OptionsTest, ArgumentsInEveryForm) {
   EXPECT_EQ(options::HelpText(table),
             "  -h, --help             show this help and exit\n"
             "  -C, --directory DIR    work in DIR\n");
+}
+
+// The plain words that --import and --export take, in the program's table.
+TEST(OptionsTest, WordsBelongToTheOptionBeforeThem) {
+  struct WordsCase {
+    std::vector<const char*> Args;
+    std::vector<std::pair<Option, std::vector<std::string>>> Want;
+    std::string Error;
+  };
+  const std::vector<WordsCase> cases = {
+      {{"--import", "a.csv", "b.tsv"}, {{Option::Import, {"a.csv", "b.tsv"}}}, ""},
+      {{"--import", "a", "--", "-b", "--stats"}, {{Option::Import, {"a", "-b", "--stats"}}}, ""},
+      {{"-C", "d", "--import", "a"}, {{Option::Directory, {}}, {Option::Import, {"a"}}}, ""},
+      {{"--import", "a", "-C", "d"}, {{Option::Import, {"a"}}, {Option::Directory, {}}}, ""},
+      {{"--export"}, {{Option::Export, {}}}, ""},
+      {{"--export", "out.tsv"}, {{Option::Export, {"out.tsv"}}}, ""},
+      {{"--export=out.tsv"}, {{Option::Export, {"out.tsv"}}}, ""},
+      {{"--export", "--", "-out"}, {{Option::Export, {"-out"}}}, ""},
+      {{"--stats"}, {{Option::Stats, {}}}, ""},
+      {{"--import"}, {}, "option '--import' needs FILE"},
+      {{"--import", "--stats"}, {}, "option '--import' needs FILE"},
+      {{"--import=a"}, {}, "option '--import' takes no argument"},
+      {{"--export", "a", "b"}, {}, "unknown option 'b'"},
+      {{"--export=a", "b"}, {}, "unknown option 'b'"},
+      {{"--stats", "x"}, {}, "unknown option 'x'"},
+      {{"--import", "a", "-C", "d", "b"}, {}, "unknown option 'b'"},
+  };
+  for (const WordsCase& c : cases) {
+    const options::Parsed got = ParseArgs(c.Args);
+    EXPECT_EQ(got.Error, c.Error) << Show(c.Args);
+    ASSERT_EQ(got.Options.size(), c.Want.size()) << Show(c.Args);
+    for (size_t k = 0; k < c.Want.size(); ++k) {
+      EXPECT_EQ(got.Options[k].Id, c.Want[k].first) << Show(c.Args) << " #" << k;
+      EXPECT_EQ(got.Options[k].Words, c.Want[k].second) << Show(c.Args) << " #" << k;
+    }
+  }
 }
 
 TEST(OptionsTest, ErrorPointsToTheHelp) {

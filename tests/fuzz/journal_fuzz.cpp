@@ -1,6 +1,7 @@
 // libFuzzer target for the import journal's parser. Invariants: bytes it
 // accepts are exactly the text JournalText writes for what it read; with one
-// byte of the checksum changed they are refused; and any journal written
+// byte of the checksum changed they are refused; a journal is of one form
+// (decks, or a count and digest); and any journal written, of either form,
 // reads back as itself.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/journal.h"
 
@@ -16,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto j = ParseJournal(bytes)) {
     if (JournalText(*j) != bytes) std::abort();
     if (j->Length < 0 || j->Records < 0) std::abort();
+    if (!j->Decks.empty() && (j->Records != 0 || j->Digest != 0)) std::abort();
+    for (const std::string& deck : j->Decks)
+      if (!JournalDeckName(deck)) std::abort();
     // The last hex digit of the check, changed to another hex digit.
     std::string bad(bytes);
     char& digit = bad[bad.size() - 2];
@@ -31,6 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     j.Digest = v[2];
     auto back = ParseJournal(JournalText(j));
     if (!back || !(*back == j)) std::abort();
+    // The bytes after the numbers as deck names, split at each LF; what may
+    // not stand in a name is left out.
+    ImportJournalText d;
+    d.Length = j.Length;
+    std::string name;
+    for (size_t k = 24; k <= size; ++k) {
+      if (k == size || data[k] == '\n') {
+        if (!name.empty()) d.Decks.push_back(name);
+        name.clear();
+      } else if (data[k] != '\r' && data[k] != '\0') {
+        name += static_cast<char>(data[k]);
+      }
+    }
+    if (!d.Decks.empty()) {
+      back = ParseJournal(JournalText(d));
+      if (!back || !(*back == d)) std::abort();
+    }
   }
   return 0;
 }

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 namespace process {
 
@@ -20,6 +23,31 @@ void Prepare() {
   // A file-size limit must fail the write, not kill the process.
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+std::string AbsoluteName(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  char* dir = ::getcwd(nullptr, 0);
+  if (dir == nullptr) return {};
+  std::string full(dir);
+  std::free(dir);
+  if (full.empty() || full.back() != '/') full += '/';
+  return full + name;
+}
+
+int ChangeDirectory(const char* dir) {
+  if (::chdir(dir) == 0) return 0;
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+      return 3;
+    case EACCES:
+      return 5;
+    default:
+      return 152;
+  }
+}
+
+void BinaryStandardOutput() {}
 
 const HelpLines& Help() {
   static const HelpLines lines{

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace unicode {
 
 namespace {
@@ -55,6 +57,9 @@ std::u32string ComposeRun(std::u32string_view text) {
 }  // namespace
 
 std::u32string Compose(std::u32string_view text) {
+  // Nothing below U+0300 composes with anything or decomposes: such text,
+  // most text in the program's code pages, is in NFC as it is.
+  if (std::all_of(text.begin(), text.end(), [](char32_t ch) { return ch < 0x300; })) return std::u32string(text);
   // A value that is no character (a surrogate, past U+10FFFF) stays where it
   // is, and the runs between such values are composed on their own.
   std::u32string out;

@@ -1,0 +1,20 @@
+// The uses of the command line beside the study screen: --import, --export
+// and --stats, each in the folder -C names. They run without a terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLineUse {
+  enum class Kind { Screen, Import, Export, Stats };
+  Kind What = Kind::Screen;
+  std::vector<std::string> Files;  // the decks of --import
+  std::optional<std::string> ExportFile;  // none: standard output
+  std::optional<std::string> Directory;  // -C DIR, --directory=DIR
+};
+
+// Runs an import, export or stats use in the current folder, the
+// vocabulary's lock already held; the exit code. Messages go to standard
+// output and error; a failure of the disk ends as a run-time error.
+int RunNonInteractive(const CommandLineUse& use);

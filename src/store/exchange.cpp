@@ -1,0 +1,211 @@
+#include "store/exchange.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp850.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "store/import.h"
+#include "store/journal.h"
+#include "store/vocab_file.h"
+#include "text/deck.h"
+#include "text/new_vocab_text.h"
+#include "text/normalize.h"
+
+bool CheckDecks(const std::vector<std::string>& files, std::string& error) {
+  VocabRecord spare;
+  for (const std::string& file : files)
+    if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return spare; }, error)) return false;
+  return true;
+}
+
+// Kill or power cut at any moment: the entries of every deck, or none of
+// them (the journal, which names the decks, undoes a part at the next start).
+bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error) {
+  counts.clear();
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    std::string name = process::AbsoluteName(file);
+    if (name.empty()) {
+      error = DeckMessage(file, {0, "its full name cannot be found"});
+      return false;
+    }
+    // The journal names each deck on a line of its own.
+    if (!JournalDeckName(name)) {
+      error = DeckMessage(file, {0, "a name with a line break (CR or LF) cannot be imported"});
+      return false;
+    }
+    names.push_back(std::move(name));
+  }
+  DeckAppender entries(names);
+  try {
+    for (const std::string& file : files) {
+      const int32_t before = entries.Count();
+      if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return entries.Next(); }, error)) {
+        entries.RollBack();
+        return false;
+      }
+      counts.push_back(entries.Count() - before);
+    }
+    entries.Flush();
+  } catch (...) {
+    entries.RollBack();
+    throw;
+  }
+  entries.Complete();
+  return true;
+}
+
+namespace {
+
+// A side of an entry line as UTF-8; a tab or line break in it is a blank.
+void AppendSide(std::string& out, const ShortText& side) {
+  for (size_t i = 0; i < side.Length(); ++i) {
+    uint8_t b = side[i];
+    if (b == 0 || b == '\t' || b == '\n' || b == '\r') out += ' ';
+    else if (b < 0x80) out += static_cast<char>(b);
+    else AppendUtf8(out, Cp850ToUnicode[b]);
+  }
+}
+
+// A side that begins with a quote (or a "#", which at the top would read as
+// a header) is quoted, its quotes doubled, so that it is read back as it is.
+void AppendField(std::string& out, const ShortText& side) {
+  if (side.Empty() || (side[0] != '"' && side[0] != '#')) {
+    AppendSide(out, side);
+    return;
+  }
+  std::string text;
+  AppendSide(text, side);
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendEntry(std::string& out, const VocabRecord& rec) {
+  const ShortText& line = rec.Line;
+  size_t p = line.Find(">");
+  if (p == std::string_view::npos) p = line.Length();
+  AppendField(out, TrimSpaces(line.Sub(0, p)));
+  out += '\t';
+  AppendField(out, TrimSpaces(line.Sub(p + 1)));
+  out += '\t';
+  out += std::to_string(rec.Hits);
+  out += '\n';
+}
+
+constexpr size_t ExportBlockBytes = 1 << 20;
+
+// The entries still in study, each to `use`.
+void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use) {
+  const int32_t n = FileSize(VocabFile);
+  if (n <= 1) return;
+  ForEachRecords(VocabFile, 1, n - 1, [&](const char* records, int32_t, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      VocabRecord rec;
+      std::memcpy(&rec, records + static_cast<size_t>(i) * sizeof(VocabRecord), sizeof rec);
+      // Learned and deleted entries go at the next start.
+      if (rec.Hits < LearnedHits) use(rec);
+    }
+  });
+}
+
+}  // namespace
+
+void ExportVocabulary(const std::function<void(std::string_view)>& write) {
+  std::string out = "#separator:tab\n#html:false\n#columns:word\ttranslations\thits\n";
+  out.reserve(ExportBlockBytes + 1024);
+  ForEachEntryInStudy([&](const VocabRecord& rec) {
+    AppendEntry(out, rec);
+    if (out.size() >= ExportBlockBytes) {
+      write(out);
+      out.clear();
+    }
+  });
+  write(out);
+}
+
+namespace {
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// The learned copy: its header runs to its second rule of "=", with the
+// date after "Desde :"; every line that is not empty after it is an entry.
+void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
+  learned = 0;
+  since.clear();
+  // Text after a Ctrl-Z is no part of a text file.
+  if (size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+  int rules = 0;
+  for (std::string_view l : SplitLines(bytes)) {
+    if (rules < 2) {
+      if (!l.empty() && l.find_first_not_of('=') == std::string_view::npos) ++rules;
+      else if (size_t d = l.find("Desde :"); d != std::string_view::npos && since.empty()) {
+        std::string_view rest = l.substr(d + 7);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+        since = std::string(rest);
+      }
+      continue;
+    }
+    if (l.find_first_not_of(' ') != std::string_view::npos) ++learned;
+  }
+}
+
+std::string Padded(int64_t n, int width) {
+  std::string s = std::to_string(n);
+  return std::string(s.size() < static_cast<size_t>(width) ? width - s.size() : 0, ' ') + s;
+}
+
+}  // namespace
+
+std::string VocabularyStats(std::string_view learnedCopy) {
+  std::array<int64_t, LearnedHits> byHits{};
+  int64_t entries = 0, hitSum = 0;
+  ForEachEntryInStudy([&](const VocabRecord& rec) {
+    ++byHits[rec.Hits];
+    ++entries;
+    hitSum += rec.Hits;
+  });
+  int64_t most = 0;
+  for (int64_t c : byHits) most = c > most ? c : most;
+
+  std::string out = "Entradas en estudio: " + std::to_string(entries) + "\n";
+  for (int h = 0; h < LearnedHits; ++h) {
+    const int64_t c = byHits[h];
+    // Scaled to the largest count; a count that is there shows at least one mark.
+    int64_t bar = most == 0 ? 0 : (c * 40 + most / 2) / most;
+    if (c > 0 && bar == 0) bar = 1;
+    out.append("  ").append(Padded(h, 2)).append(" aciertos: ").append(Padded(c, 7));
+    if (bar > 0) out.append(" ").append(static_cast<size_t>(bar), '#');
+    out += "\n";
+  }
+  int64_t learned = 0;
+  std::string since;
+  ReadLearnedCopy(learnedCopy, learned, since);
+  out += "Aprendidas hasta ahora: " + std::to_string(learned);
+  if (!since.empty()) out += " (desde " + since + ")";
+  out += "\n";
+  // Tenths of a percent, rounded: the sum of hits over 14 per entry.
+  const int64_t tenths = entries == 0 ? 0 : (hitSum * 1000 + 7 * entries) / (14 * entries);
+  out += "Camino recorrido hacia aprendidas: " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) +
+         " %\n";
+  return out;
+}

@@ -1,0 +1,18 @@
+// Text out of the HTML that flashcard programs keep in their fields.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Character references decoded as the HTML standard has a browser decode
+// them in text: named ones (the legacy names also without ";", the longest
+// name that fits), decimal and hexadecimal ones; U+FFFD for a code past
+// U+10FFFF or a surrogate, nothing for a control or noncharacter; anything
+// that is no reference stays as it is. UTF-8 in, UTF-8 out.
+std::string DecodeCharacterReferences(std::string_view utf8);
+
+// The text of a field: tags and comments dropped (<br>, <div> and <p> as a
+// blank), character references decoded, every run of blanks (spaces, tabs,
+// line ends, no-break spaces) made one space, none at either end. A "<" that
+// begins no tag stays.
+std::string HtmlToText(std::string_view utf8);

@@ -1,0 +1,229 @@
+#include "store/exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "store/import.h"
+#include "store/vocab_file.h"
+#include "support/fixture.h"
+
+// Beside TestRecord, where the comparisons of vectors look.
+static bool operator==(const TestRecord& a, const TestRecord& b) { return a.Line == b.Line && a.Hits == b.Hits; }
+static std::ostream& operator<<(std::ostream& o, const TestRecord& r) { return o << "[" << r.Line << "] " << r.Hits; }
+
+namespace {
+
+class ExchangeTest : public ZorvaTest {
+ protected:
+  void SetUp() override {
+    ZorvaTest::SetUp();
+    WriteVocabulary({{"header", 0}, {"Black > Negro", 3}, {"Red > Rojo", 13}});
+    OpenVocabulary();
+    before_ = ReadFileBytes("ZORVA.DAT");
+  }
+  void TearDown() override {
+    if (IsOpen(VocabFile)) Close(VocabFile);
+    ZorvaTest::TearDown();
+  }
+  std::vector<TestRecord> Appended() {
+    std::vector<TestRecord> all = ReadVocabulary();
+    return std::vector<TestRecord>(all.begin() + 3, all.end());
+  }
+  std::string Export() {
+    std::string out;
+    ExportVocabulary([&](std::string_view block) { out += block; });
+    return out;
+  }
+  std::string before_;
+};
+
+TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
+  WriteFileBytes("a.tsv", "  give up  \t  rendirse, abandonar \t2\ncaf\xC3\xA9\tcaf\xC3\xA9 con leche\n");
+  WriteFileBytes("b.csv", "ni\xF1o,\"child, kid\",13\n" + std::string(300, 'w') + ",long\n");
+  std::vector<int32_t> counts;
+  std::string error;
+  ASSERT_TRUE(ImportDecks({"a.tsv", "b.csv"}, counts, error)) << error;
+  EXPECT_EQ(counts, (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(0, before_.size()), before_);
+  EXPECT_EQ(Appended(), (std::vector<TestRecord>{{"give up > rendirse, abandonar", 2},
+                                                 {"caf\x82 > caf\x82 con leche", 0},
+                                                 {"ni\xA4o > child, kid", 13},
+                                                 {std::string(255, 'w'), 0}}));
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+TEST_F(ExchangeTest, ARefusedDeckLeavesTheVocabularyAsItWas) {
+  // More than one block of the first deck has reached the file by the time
+  // the second one is refused.
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many.append("w").append(std::to_string(i)).append("\tt\n");
+  WriteFileBytes("good.tsv", many);
+  WriteFileBytes("bad.tsv", "red\trojo\nblue\tazul\t99\n");
+  std::vector<int32_t> counts;
+  std::string error;
+  EXPECT_FALSE(ImportDecks({"good.tsv", "bad.tsv"}, counts, error));
+  EXPECT_EQ(error, "bad.tsv:2: hits must be a number from 0 to 13, not \"99\"");
+  EXPECT_FALSE(ImportDecks({"missing.tsv"}, counts, error));
+  EXPECT_EQ(error, "missing.tsv: no such file");
+  Close(VocabFile);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+// A deck import stopped after its first block (or with all its entries on
+// the disk but the journal still there) is undone at the next start, which
+// reads the deck again: whether or not there is a ZVNUEVO.TXT, and with a
+// sector of the end never written. Where the end is not provably the deck's
+// entries, the journal is set aside and ZORVA.DAT keeps every byte.
+TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
+  std::string deck;
+  for (int i = 0; i < 5000; ++i)
+    deck.append("w").append(std::to_string(i)).append("\tt\xC3\xA9\t").append(std::to_string(i % 14)).append("\n");
+  const std::string record0 = before_.substr(0, 257);
+  enum Then { Undone, SetAside };
+  const struct {
+    const char* what;
+    bool flushed;  // every entry on the disk, Complete() never called
+    std::function<void()> afterStop;
+    Then then;
+  } cases[] = {
+      {"as it was", false, [] {}, Undone},
+      {"all appended", true, [] {}, Undone},
+      {"beside a ZVNUEVO.TXT", false, [] { WriteFileBytes("ZVNUEVO.TXT", "a > b\r\n"); }, Undone},
+      {"a sector never written",
+       false,
+       [] {
+         std::string dat = ReadFileBytes("ZORVA.DAT");
+         std::fill(dat.begin() + 512 * 40, dat.begin() + 512 * 41, '\0');
+         WriteFileBytes("ZORVA.DAT", dat);
+       },
+       Undone},
+      {"the deck changed", false,
+       [&] { WriteFileBytes("deck.tsv", "changed\tt\n" + deck.substr(deck.find('\n') + 1)); }, SetAside},
+      {"the deck gone", false, [] { std::remove("deck.tsv"); }, SetAside},
+      {"the deck refused now", false, [&] { WriteFileBytes("deck.tsv", deck + "alone\n"); }, SetAside},
+      {"a letter of the end changed",
+       false,
+       [] {
+         std::string dat = ReadFileBytes("ZORVA.DAT");
+         dat[257 * 3 + 257 * 100 + 2] ^= 0x20;
+         WriteFileBytes("ZORVA.DAT", dat);
+       },
+       SetAside},
+      {"a record more than the deck makes", true,
+       [] { WriteFileBytes("ZORVA.DAT", ReadFileBytes("ZORVA.DAT") + std::string(257, 'x')); }, SetAside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("deck.tsv", deck);
+    {
+      DeckAppender entries({process::AbsoluteName("deck.tsv")});
+      std::string error;
+      ASSERT_TRUE(ReadDeckEntries("deck.tsv", [&]() -> VocabRecord& { return entries.Next(); }, error)) << error;
+      if (c.flushed) entries.Flush();
+      ASSERT_TRUE(entries.Begun());
+      // Neither completed nor rolled back: as a kill leaves it.
+    }
+    ASSERT_TRUE(PathExists("ZORVA.JNL"));
+    Close(VocabFile);
+    c.afterStop();
+    const std::string stopped = ReadFileBytes("ZORVA.DAT");
+    ASSERT_GT(stopped.size(), before_.size());
+    OpenVocabulary();
+    Close(VocabFile);
+    EXPECT_FALSE(PathExists("ZORVA.JNL"));
+    if (c.then == Undone) {
+      EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+      EXPECT_FALSE(PathExists("ZORVA.JNX"));
+    } else {
+      EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), stopped);
+      EXPECT_TRUE(PathExists("ZORVA.JNX"));
+      std::remove("ZORVA.JNX");
+      WriteFileBytes("ZORVA.DAT", before_);
+    }
+    std::remove("ZVNUEVO.TXT");
+    OpenVocabulary();
+  }
+}
+
+// The journal names a deck on a line of its own: a name that holds a line
+// break is refused by name before anything is written.
+TEST_F(ExchangeTest, ADeckNameWithALineBreakIsRefused) {
+  for (const char* name : {"a\nb.tsv", "a\rb.tsv"}) {
+    std::vector<int32_t> counts;
+    std::string error;
+    EXPECT_FALSE(ImportDecks({name}, counts, error));
+    EXPECT_EQ(error, std::string(name) + ": a name with a line break (CR or LF) cannot be imported");
+  }
+  Close(VocabFile);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+}
+
+TEST_F(ExchangeTest, ExportWritesTheEntriesInStudyAsTabSeparatedUtf8) {
+  Close(VocabFile);
+  WriteVocabulary({{"header", 0},
+                   {"Brown > Marr\xA2n; Casta\xA4o", 0},
+                   {"learned > aprendida", 14},
+                   {"deleted > borrada", 15},
+                   {"a\tb > c\rd\ne", 7},
+                   {"x>y>z", 13},
+                   {"no separator", 1}});
+  ASSERT_EQ(OpenVocabularyToRead(), 0);
+  EXPECT_EQ(Export(),
+            "#separator:tab\n#html:false\n#columns:word\ttranslations\thits\n"
+            "Brown\tMarr\xC3\xB3n; Casta\xC3\xB1o\t0\n"
+            "a b\tc d e\t7\n"
+            "x\ty>z\t13\n"
+            "no separator\t\t1\n");
+}
+
+TEST_F(ExchangeTest, ExportThenImportGivesTheSameRecords) {
+  Close(VocabFile);
+  std::remove("ZORVA.DAT");
+  OpenVocabulary();  // the twenty built-in entries
+  const std::string text = Export();
+  const std::vector<TestRecord> builtIn = ReadVocabulary();
+  ASSERT_EQ(builtIn.size(), 21u);
+  WriteFileBytes("out.tsv", text);
+  std::vector<int32_t> counts;
+  std::string error;
+  ASSERT_TRUE(ImportDecks({"out.tsv"}, counts, error)) << error;
+  std::vector<TestRecord> all = ReadVocabulary();
+  ASSERT_EQ(all.size(), 41u);
+  EXPECT_EQ(std::vector<TestRecord>(all.begin() + 21, all.end()),
+            std::vector<TestRecord>(builtIn.begin() + 1, builtIn.end()));
+}
+
+TEST_F(ExchangeTest, StatsCountEntriesByHitsLearnedAndTheWayDone) {
+  Close(VocabFile);
+  std::vector<TestRecord> recs{{"header", 0}};
+  for (int i = 0; i < 8; ++i) recs.push_back({"a > b", 0});
+  for (int i = 0; i < 4; ++i) recs.push_back({"a > b", 1});
+  recs.push_back({"a > b", 13});
+  recs.push_back({"gone > ido", 14});
+  recs.push_back({"gone > ido", 15});
+  WriteVocabulary(recs);
+  ASSERT_EQ(OpenVocabularyToRead(), 0);
+  const std::string copy =
+      "\r\n==================================\r\n            Zorva 1.03\r\nCOPIA DEL VOCABULARIO YA APRENDIDO\r\n"
+      "    Desde : Sab  Ene 02, 2027\r\n==================================\r\n\r\n\r\n"
+      "uno > one\r\ndos > two\r\ntres > three\r\n";
+  // 13 entries, 17 hits: 17 / (14 x 13) = 9.34 %.
+  std::string expected = "Entradas en estudio: 13\n"
+                         "   0 aciertos:       8 ########################################\n"
+                         "   1 aciertos:       4 ####################\n";
+  for (int h = 2; h <= 12; ++h) expected += (h < 10 ? "   " : "  ") + std::to_string(h) + " aciertos:       0\n";
+  expected += "  13 aciertos:       1 #####\n"
+              "Aprendidas hasta ahora: 3 (desde Sab  Ene 02, 2027)\n"
+              "Camino recorrido hacia aprendidas: 9,3 %\n";
+  EXPECT_EQ(VocabularyStats(copy), expected);
+  EXPECT_NE(VocabularyStats("").find("Aprendidas hasta ahora: 0\n"), std::string::npos);
+}
+
+}  // namespace

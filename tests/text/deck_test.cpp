@@ -1,0 +1,142 @@
+#include "text/deck.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Rec {
+  int Line;
+  std::string Word, Translations;
+  int Hits;  // -1: none in the file
+  friend bool operator==(const Rec&, const Rec&) = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Rec& r) {
+  return o << r.Line << ": [" << r.Word << "] [" << r.Translations << "] " << r.Hits;
+}
+
+std::vector<Rec> Records(const std::string& bytes, DeckError& error, bool& ok) {
+  std::vector<Rec> out;
+  ok = ReadDeck(bytes, [&](const DeckRecord& r) {
+    out.push_back({r.Line, r.Word, r.Translations, r.Hits ? int(*r.Hits) : -1});
+  }, error);
+  return out;
+}
+
+// UTF-16 of ASCII and Latin-1 text, little or big end first, with its mark.
+std::string Utf16(const std::string& latin1, bool big) {
+  std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : latin1) {
+    char hi = 0, lo = c;
+    out += big ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(Deck, FilesAndTheRecordsTheyMake) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Rec> records;
+  } cases[] = {
+      {"plain-text export of a flashcard program: guid, notetype, deck and tags columns, HTML",
+       "#separator:tab\n#html:true\n#guid column:1\n#notetype column:2\n#deck column:3\n#tags column:6\n"
+       "Xk3!pQ\tBasic\tEspa\xC3\xB1ol::Colores\t<b>red</b>\trojo<br>colorado\tcolor basic\n"
+       "a8/Lm0\tBasic (and reversed card)\tEspa\xC3\xB1ol::Casa\t\"<div>the&nbsp;house</div>\"\t"
+       "\"<div>la casa;</div>\n<div>el hogar</div>\"\t\n"
+       "Qr7zZ1\tBasic\tEspa\xC3\xB1ol\tfish &amp; chips\tpescado &quot;frito&quot; &#x26; papas\tcomida\n",
+       {{7, "red", "rojo colorado", -1}, {8, "the house", "la casa; el hogar", -1},
+        {10, "fish & chips", "pescado \"frito\" & papas", -1}}},
+      {"comma named in the header; #columns: and other headers skipped",
+       "#separator:comma\n#columns:front,back\n#deck:Colores\n#tags:a b\nred,rojo\nblue,\"azul, celeste\"\n",
+       {{5, "red", "rojo", -1}, {6, "blue", "azul, celeste", -1}}},
+      {"semicolon sniffed from the first line, CR LF line ends, an empty line",
+       "red;rojo, colorado\r\n\r\nblue;azul\r\n", {{1, "red", "rojo, colorado", -1}, {3, "blue", "azul", -1}}},
+      {"tab wins over semicolon and comma; hits present and absent",
+       "red\trojo; colorado, encarnado\t3\nblue\tazul\t\ngreen\tverde\t 13 \nwhite\tblanco\n",
+       {{1, "red", "rojo; colorado, encarnado", 3}, {2, "blue", "azul", -1}, {3, "green", "verde", 13},
+        {4, "white", "blanco", -1}}},
+      {"pipe by name and by the character", "#separator:pipe\nred|rojo|0\n", {{2, "red", "rojo", 0}}},
+      {"the separator character itself", "#separator:|\nred|rojo\n", {{2, "red", "rojo", -1}}},
+      {"quoted fields with separators, doubled quotes and line breaks",
+       "\"big, red\",\"he said \"\"rojo\"\"\"\n\"two\nlines\",\"three\r\nmore\nlines\",2\nlast,\"x\"\n",
+       {{1, "big, red", "he said \"rojo\"", -1}, {2, "two lines", "three more lines", 2}, {6, "last", "x", -1}}},
+      {"without #html:true markup stays", "<b>red</b>\trojo &amp; co\n", {{1, "<b>red</b>", "rojo &amp; co", -1}}},
+      {"UTF-8 precomposed", "caf\xC3\xA9\tcaf\xC3\xA9 con leche\n", {{1, "caf\xC3\xA9", "caf\xC3\xA9 con leche", -1}}},
+      {"Windows-1252, and a UTF-8 line beside it", "caf\xE9\t\x93" "caliente\x94\nni\xC3\xB1o\tchild\n",
+       {{1, "caf\xC3\xA9", "\xE2\x80\x9C" "caliente\xE2\x80\x9D", -1}, {2, "ni\xC3\xB1o", "child", -1}}},
+      {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" "#separator:tab\nni\xC3\xB1o\tchild\n",
+       {{2, "ni\xC3\xB1o", "child", -1}}},
+      {"UTF-16 little end first", Utf16("ni\xF1o\tchild\r\nred\trojo\t4\r\n", false),
+       {{1, "ni\xC3\xB1o", "child", -1}, {2, "red", "rojo", 4}}},
+      {"UTF-16 big end first", Utf16("#separator:comma\nni\xF1o,child\n", true), {{2, "ni\xC3\xB1o", "child", -1}}},
+      {"a tab inside a quoted field of a comma file", "#separator:,\n\"a\tb\",c\n", {{2, "a b", "c", -1}}},
+      {"an empty file", "", {}},
+      {"headers only", "#separator:tab\n#html:true\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeckError error;
+    bool ok = false;
+    std::vector<Rec> got = Records(c.bytes, error, ok);
+    EXPECT_TRUE(ok) << error.Line << ": " << error.Why;
+    EXPECT_EQ(got, c.records);
+  }
+}
+
+// A letter and its combining accent become one character once the deck's
+// fields are composed to NFC, whichever way the file was decoded.
+TEST(Deck, DecomposedUtf8IsComposed) {
+  const struct {
+    std::string bytes;
+    std::vector<Rec> records;
+  } cases[] = {
+      {"cafe\xCC\x81\tcoffee\n", {{1, "caf\xC3\xA9", "coffee", -1}}},
+      // A line of Windows-1252 elsewhere: the file goes through the decoder.
+      {"cafe\xCC\x81\tcoffee\nni\xF1o\tchild\n", {{1, "caf\xC3\xA9", "coffee", -1}, {2, "ni\xC3\xB1o", "child", -1}}},
+      {std::string("\xFF\xFE" "c\0a\0f\0e\0\x01\x03\t\0x\0\n\0", 18), {{1, "caf\xC3\xA9", "x", -1}}},
+      // A mark with nothing to join stays; a precomposed letter is kept.
+      {"\xCC\x81x\tn\xC3\xB1\n", {{1, "\xCC\x81x", "n\xC3\xB1", -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    DeckError error;
+    bool ok = false;
+    std::vector<Rec> got = Records(c.bytes, error, ok);
+    ASSERT_TRUE(ok) << error.Why;
+    EXPECT_EQ(got, c.records);
+  }
+}
+
+TEST(Deck, RefusalsSayWhereAndWhy) {
+  const struct {
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"red\trojo\nalone\n", "deck.txt:2: fewer than two fields (a word side and a translations side are needed)"},
+      {"#guid column:1\nid\tred\n", "deck.txt:2: fewer than two fields (a word side and a translations side are needed)"},
+      {"red\trojo\n  \tnada\n", "deck.txt:2: the word side is empty"},
+      {"#html:true\n<br>\tnada\n", "deck.txt:2: the word side is empty"},
+      {"red\trojo\t14\n", "deck.txt:1: hits must be a number from 0 to 13, not \"14\""},
+      {"red\trojo\t-1\n", "deck.txt:1: hits must be a number from 0 to 13, not \"-1\""},
+      {"red\trojo\tmany\n", "deck.txt:1: hits must be a number from 0 to 13, not \"many\""},
+      {"red,rojo\n\"open,field\nnever closed\n", "deck.txt:2: a quoted field is not closed"},
+      {std::string("red\trojo\nblue\0\tazul\n", 20), "deck.txt: not a text file (it holds a NUL byte)"},
+      {"#separator:tabs\nred\trojo\n", "deck.txt:1: unknown separator \"tabs\""},
+      {"#separator:tab\n#tags column:x\nred\trojo\n", "deck.txt:2: #tags column: takes a column number from 1 on"},
+      {"#html:yes\nred\trojo\n", "deck.txt:1: #html: takes true or false"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    DeckError error;
+    bool ok = true;
+    Records(c.bytes, error, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(DeckMessage("deck.txt", error), c.message);
+  }
+}
+
+}  // namespace
