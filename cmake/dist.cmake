@@ -7,7 +7,10 @@
 # Run as a script (cmake -P) by the target below.
 if(CMAKE_SCRIPT_MODE_FILE)
   string(REGEX REPLACE "\\.gz$" "" tar "${OUTPUT}")
-  execute_process(COMMAND "${GIT}" -C "${SOURCE}" archive --format=tar --prefix=${PREFIX}/ -o "${tar}" HEAD
+  # The sources being built are trusted to be packed, whoever owns the
+  # checkout (a clone made by another user, as root builds it).
+  execute_process(COMMAND "${GIT}" -c "safe.directory=${SOURCE}" -C "${SOURCE}" archive --format=tar
+      --prefix=${PREFIX}/ -o "${tar}" HEAD
     COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND "${GZIP}" -9 -n -f "${tar}" COMMAND_ERROR_IS_FATAL ANY)
   message(STATUS "Made ${OUTPUT}")

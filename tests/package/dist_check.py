@@ -50,7 +50,9 @@ def main():
         if f.read() != first:
             problems.append("two runs of dist made different bytes")
 
-    tracked = subprocess.run(["git", "-C", args.source_dir, "ls-tree", "-r", "-z", "--name-only", "HEAD"],
+    # The checkout may be another user's (a clone built as root).
+    git = ["git", "-c", "safe.directory=" + args.source_dir, "-C", args.source_dir]
+    tracked = subprocess.run(git + ["ls-tree", "-r", "-z", "--name-only", "HEAD"],
                              capture_output=True, check=True).stdout.decode().split("\0")
     want = {name + "/" + f for f in tracked if f}
     with tarfile.open(tarball) as t:
