@@ -54,7 +54,8 @@ class Run:
                 except OSError:
                     return stop is not None and bool(stop.search(self.seen))
 
-    def finish(self, timeout=10):
+    def finish(self, timeout=60):
+        # A deadline, not a measure: a loaded machine may be slow to end it.
         deadline = time.monotonic() + timeout
         while self.proc.poll() is None and time.monotonic() < deadline:
             self.pump(time.monotonic() + 0.05)
