@@ -13,6 +13,10 @@ namespace unicode {
 // library refuses, come back as they were.
 std::u32string Compose(std::u32string_view text);
 
+// The same of a run of characters only (no surrogate, nothing past
+// U+10FFFF), by the system's library: each system's back end has its own.
+std::u32string ComposeValid(std::u32string_view run);
+
 // The one character `base` followed by `mark` composes to; 0 when the two
 // stay two.
 inline char32_t ComposePair(char32_t base, char32_t mark) {

@@ -226,11 +226,12 @@ int OpenRegular(const std::string& path, int flags, FileHandle& out) {
   return 0;
 }
 
-// Writes all of `size` bytes at `offset`; 0 or the DOS error.
+// Writes all of `size` bytes at `offset`, or where the file ends for an
+// offset below 0 (a descriptor opened to append); 0 or the DOS error.
 int WriteAll(int fd, const void* data, size_t size, off_t offset) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = os::Pwrite(fd, p, size, offset);
+    ssize_t n = offset < 0 ? os::Write(fd, p, size) : os::Pwrite(fd, p, size, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -238,7 +239,7 @@ int WriteAll(int fd, const void* data, size_t size, off_t offset) {
     if (n == 0) return dos_error::WriteFailed;
     p += n;
     size -= static_cast<size_t>(n);
-    offset += n;
+    if (offset >= 0) offset += n;
   }
   return 0;
 }
@@ -356,20 +357,7 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
 
 int OpenAppend(const std::string& path, FileHandle& out) { return ::OpenRegular(path, O_WRONLY | O_APPEND, out); }
 
-int Append(const FileHandle& h, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = os::Write(Fd(h), p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (n == 0) return dos_error::WriteFailed;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
+int Append(const FileHandle& h, const void* data, size_t size) { return WriteAll(Fd(h), data, size, -1); }
 
 int LockExclusive(const FileHandle& h) {
   while (os::Flock(Fd(h), LOCK_EX) != 0) {
