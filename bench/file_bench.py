@@ -535,8 +535,11 @@ class Bench:
         try:
             os.sync()
             t0 = time.perf_counter()
-            subprocess.run([self.binary, "-C", work, "--import", deck], check=True, stdout=subprocess.DEVNULL)
+            r = subprocess.run([self.binary, "-C", work, "--import", deck], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
             t = time.perf_counter() - t0
+            if r.returncode != 0:
+                return None, None  # a program from before decks
             made = os.path.join(work, "ZORVA.DAT")
             return t, copy_time(made, os.path.join(work, "copy"), False)
         finally:
@@ -650,8 +653,9 @@ class Bench:
                 rows["rem_base"].append(self.start_only(kept)[0])
                 rows["anon"].append(max(anon))
                 deck_time, deck_cp = self.deck_import(deck)
-                rows["deck"].append(deck_time)
-                rows["deckcp"].append(deck_cp)
+                if deck_time is not None:
+                    rows["deck"].append(deck_time)
+                    rows["deckcp"].append(deck_cp)
         load_after = os.getloadavg()[0]
         results = []
         for binary in self.binaries:
@@ -670,7 +674,7 @@ def median(xs):
 def report(r, reps, lines, editor_alone):
     rows = r["rows"]
     binary = r["binary"]
-    med = {k: median(v) for k, v in rows.items()}
+    med = {k: median(v) for k, v in rows.items() if v}
 
     def diff(a, b):
         return median([x - y for x, y in zip(rows[a], rows[b])])
@@ -722,8 +726,9 @@ def report(r, reps, lines, editor_alone):
     line("  start of the file it leaves (none learned)", med["rem_base"], kcp, kcps)
     rem = diff("rem", "rem_base")
     line("  removal: the extra time", rem, kcp, kcps, None, verdict(million, rem / kcps, 1.5, "cp+fsync"))
-    line("--import of a deck of %s lines, empty folder" % format(lines, ","), med["deck"], med["deckcp"],
-         med["deckcp"], None, verdict(lines >= 100000, med["deck"] / med["deckcp"], 3, "cp of the ZORVA.DAT made"))
+    if "deck" in med:
+        line("--import of a deck of %s lines, empty folder" % format(lines, ","), med["deck"], med["deckcp"],
+             med["deckcp"], None, verdict(lines >= 100000, med["deck"] / med["deckcp"], 3, "cp of the ZORVA.DAT made"))
     out.append("%-52s %10.3f ms" % ("keystroke to echo (median of %d)" % len(r["echo"]), median(r["echo"]) * 1e3))
     out.append("%-52s %10.3f ms" % ("Enter to next question (median of %d)" % len(r["enter"]), median(r["enter"]) * 1e3))
     peak = max(max(rows["peak_main"]), max(rows["peak_imp"]), max(rows["peak_rem"]))

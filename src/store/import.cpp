@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -186,12 +187,19 @@ void ImportNewVocabulary() {
     reset.Commit();
     return;
   }
-  // What will be appended, for the journal, before anything is.
+  // What will be appended, for the journal, before anything is; the file is
+  // decoded once, its entries kept packed (length, text, hits) meanwhile.
   ImportJournalText what;
   Fnv1a64 digest;
+  std::string packed;
   for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
     what.Records += static_cast<int64_t>(block->size());
     AddToDigest(digest, BytesOf(*block, block->size()));
+    for (const VocabRecord& r : *block) {
+      const char* bytes = reinterpret_cast<const char*>(&r);
+      packed.append(bytes, 1 + static_cast<uint8_t>(bytes[0]));
+      packed.push_back(static_cast<char>(r.Hits));
+    }
   }
   what.Digest = digest.Value();
   source.Close();
@@ -201,20 +209,21 @@ void ImportNewVocabulary() {
   ImportJournal journal;
   try {
     if (what.Records > 0) {
-      if (int err = source.Rewind(); err != 0) RunError(err, std::string("open ") + file_names::NewVocabulary);
       journal.Begin(start, what);
-      int64_t appended = 0;
-      Fnv1a64 check;
-      for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
-        AppendBlock(block->data(), static_cast<int32_t>(block->size()));
-        AddToDigest(check, BytesOf(*block, block->size()));
-        appended += static_cast<int64_t>(block->size());
+      std::vector<VocabRecord> block;
+      block.reserve(BlockRecords);
+      for (size_t at = 0; at < packed.size();) {
+        block.clear();
+        while (block.size() < static_cast<size_t>(BlockRecords) && at < packed.size()) {
+          // A fresh record, so that the bytes past the text are zero on disk.
+          VocabRecord& r = block.emplace_back();
+          const size_t length = static_cast<uint8_t>(packed[at]);
+          std::memcpy(reinterpret_cast<char*>(&r), packed.data() + at, 1 + length);
+          r.Hits = static_cast<uint8_t>(packed[at + 1 + length]);
+          at += 2 + length;
+        }
+        AppendBlock(block.data(), static_cast<int32_t>(block.size()));
       }
-      source.Close();
-      // Lines changed under the import since it counted them would not be
-      // what the journal says: undone, as after any failure.
-      if (appended != what.Records || check.Value() != what.Digest)
-        RunError(dos_error::ShortRead, std::string("read ") + file_names::NewVocabulary);
       // The entries are on the disk before the lines that made them are gone.
       Flush(VocabFile);
     }

@@ -1,5 +1,6 @@
 #include "text/new_vocab_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,9 @@ bool IsTemplateLine(std::string_view rawLine) {
 
 NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
   NewVocabLine line;
+  // Plain ASCII is the same bytes in every one of these encodings.
+  if (utf8 && std::all_of(rawLine.begin(), rawLine.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    utf8 = false;
   if (!utf8) {
     ShortText raw(rawLine);
     line.Separator = raw.Find(">");

@@ -1,5 +1,7 @@
 #include "text/text_decoder.h"
 
+#include <algorithm>
+
 #include "platform/cp850.h"
 
 #include "text/new_vocab_text.h"
@@ -13,9 +15,25 @@ constexpr char32_t CtrlZ = 26;
 }  // namespace
 
 void TextDecoder::Feed(std::string_view bytes) {
-  for (char c : bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
     if (stopped_) return;
-    FeedByte(static_cast<unsigned char>(c));
+    if (form_ == Form::Bytes && !afterCr_) {
+      // A run of bytes that end nothing goes into the line at once: the
+      // usual case, as FeedUnit would take them one by one.
+      size_t j = i;
+      while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n' && bytes[j] != '\x1A') ++j;
+      if (j > i) {
+        inLine_ = true;
+        const size_t room = keep_ > line_.size() ? keep_ - line_.size() : 0;
+        const size_t take = std::min(room, j - i);
+        line_.append(bytes.data() + i, take);
+        if (take < j - i) cut_ = true;
+        i = j;
+        continue;
+      }
+    }
+    FeedByte(static_cast<unsigned char>(bytes[i++]));
   }
 }
 
