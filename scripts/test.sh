@@ -43,6 +43,13 @@ else
   done
 fi
 
+# zorva.exe beside the Linux build: the same first run and the same decks
+# give the same files and texts (the Windows workflow alone has no Linux
+# build to compare with).
+echo "== zorva.exe beside the Linux build"
+ZORVA_CROSS=1 ZORVA_BIN="$here/build-release/zorva" \
+  ctest --test-dir build-win -R '^e2e\.test_wine_(decks|zorva)$' --output-on-failure || failed+=(cross)
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed: ${failed[*]}" >&2
   exit 1

@@ -31,6 +31,10 @@ class WineDecks(unittest.TestCase):
     def setUp(self):
         for path in (ZORVA_WIN, WINE_RUN, ZORVA_BIN):
             if not path or not os.path.exists(path):
+                # The test command runs this beside the Linux build, and then
+                # a build that is not there is a failure.
+                if os.environ.get("ZORVA_CROSS") == "1":
+                    self.fail("build not there: " + repr(path))
                 self.skipTest("builds not given: " + repr(path))
         self.linux = tempfile.mkdtemp(prefix="zorva-e2e-decks-linux-")
         self.win = tempfile.mkdtemp(prefix="zorva-e2e-decks-win-")

@@ -118,6 +118,9 @@ class WineZorva(E2ETestCase):
 
     def test_first_run_writes_every_file_as_the_linux_build_does(self):
         if not os.path.exists(ZORVA_BIN):
+            # Beside the Linux build (the test command's last pass) it must be there.
+            if os.environ.get("ZORVA_CROSS") == "1":
+                self.fail("the Linux build is not there: " + ZORVA_BIN)
             self.skipTest("the Linux build is not there: " + ZORVA_BIN)
         today = datetime.date.today()
         win = self.start_win()
