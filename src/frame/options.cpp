@@ -7,7 +7,7 @@ namespace options {
 
 namespace {
 
-constexpr Spec Options[] = {
+constexpr Row Options[] = {
     {Option::Directory, 'C', "directory", "DIR", "work in DIR as if started there"},
     {Option::Import, '\0', "import", "FILE...", "append the entries of delimited text files",
      Words::OneOrMore},
@@ -17,14 +17,14 @@ constexpr Spec Options[] = {
     {Option::Version, 'V', "version", "", "show the version and exit"},
 };
 
-const Spec* ByShort(std::span<const Spec> table, char c) {
-  for (const Spec& s : table)
+const Row* ByShort(std::span<const Row> table, char c) {
+  for (const Row& s : table)
     if (s.Short != '\0' && s.Short == c) return &s;
   return nullptr;
 }
 
-const Spec* ByLong(std::span<const Spec> table, std::string_view name) {
-  for (const Spec& s : table)
+const Row* ByLong(std::span<const Row> table, std::string_view name) {
+  for (const Row& s : table)
     if (s.Long == name) return &s;
   return nullptr;
 }
@@ -39,9 +39,9 @@ std::string Quoted(std::string_view what) {
 
 }  // namespace
 
-std::span<const Spec> Table() { return Options; }
+std::span<const Row> Table() { return Options; }
 
-Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table) {
+Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
   Parsed out;
   auto fail = [&out](std::string message) {
     out.Options.clear();
@@ -50,11 +50,11 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table) {
   };
   // The option that plain words now belong to, as an index into out.Options.
   size_t taking = SIZE_MAX;
-  const Spec* takingSpec = nullptr;
+  const Row* takingRow = nullptr;
   auto needsWords = [&]() -> std::string {
-    if (takingSpec && takingSpec->Takes == Words::OneOrMore && out.Options[taking].Words.empty())
-      return "option " + Quoted(std::string("--").append(takingSpec->Long)) + " needs " +
-             std::string(takingSpec->Value.substr(0, takingSpec->Value.find('.')));
+    if (takingRow && takingRow->Takes == Words::OneOrMore && out.Options[taking].Words.empty())
+      return "option " + Quoted(std::string("--").append(takingRow->Long)) + " needs " +
+             std::string(takingRow->Value.substr(0, takingRow->Value.find('.')));
     return {};
   };
   bool optionsEnded = false;
@@ -65,15 +65,15 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table) {
       continue;
     }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      const bool room = takingSpec && (takingSpec->Takes == Words::OneOrMore || out.Options[taking].Words.empty());
+      const bool room = takingRow && (takingRow->Takes == Words::OneOrMore || out.Options[taking].Words.empty());
       if (!room) return fail("unknown option " + Quoted(arg));
       out.Options[taking].Words.emplace_back(arg);
       continue;
     }
     if (std::string missing = needsWords(); !missing.empty()) return fail(missing);
     taking = SIZE_MAX;
-    takingSpec = nullptr;
-    const Spec* spec = nullptr;
+    takingRow = nullptr;
+    const Row* row = nullptr;
     std::string_view value;
     bool hasValue = false;
     std::string shown;  // the option as the user wrote it, for messages
@@ -85,46 +85,46 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table) {
         hasValue = true;
         name = name.substr(0, eq);
       }
-      spec = ByLong(table, name);
+      row = ByLong(table, name);
       shown.assign("--").append(name);
-      if (!spec) return fail("unknown option " + Quoted(shown));
-      if (hasValue && (spec->Value.empty() || spec->Takes == Words::OneOrMore))
+      if (!row) return fail("unknown option " + Quoted(shown));
+      if (hasValue && (row->Value.empty() || row->Takes == Words::OneOrMore))
         return fail("option " + Quoted(shown) + " takes no argument");
     } else {
-      spec = ByShort(table, arg[1]);
+      row = ByShort(table, arg[1]);
       shown = std::string(arg.substr(0, 2));
       // Without an argument, "-x" is the whole word: "-help" is no option.
-      if (!spec || ((spec->Value.empty() || spec->Takes != Words::None) && arg.size() > 2))
+      if (!row || ((row->Value.empty() || row->Takes != Words::None) && arg.size() > 2))
         return fail("unknown option " + Quoted(arg));
       if (arg.size() > 2) {
         value = arg.substr(2);
         hasValue = true;
       }
     }
-    if (spec->Takes != Words::None) {
-      out.Options.push_back({spec->Id, "", {}});
+    if (row->Takes != Words::None) {
+      out.Options.push_back({row->Id, "", {}});
       if (hasValue) {
         out.Options.back().Words.emplace_back(value);
       } else {
         taking = out.Options.size() - 1;
-        takingSpec = spec;
+        takingRow = row;
       }
       continue;
     }
-    if (!spec->Value.empty() && !hasValue) {
+    if (!row->Value.empty() && !hasValue) {
       if (i + 1 >= argc || !argv[i + 1]) return fail("option " + Quoted(shown) + " needs an argument");
       value = argv[++i];
     }
-    out.Options.push_back({spec->Id, std::string(value), {}});
+    out.Options.push_back({row->Id, std::string(value), {}});
   }
   if (std::string missing = needsWords(); !missing.empty()) return fail(missing);
   return out;
 }
 
-std::string HelpText(std::span<const Spec> table) {
+std::string HelpText(std::span<const Row> table) {
   std::vector<std::string> names;
   size_t width = 0;
-  for (const Spec& s : table) {
+  for (const Row& s : table) {
     std::string name = s.Short != '\0' ? std::string{'-', s.Short, ',', ' '} : std::string(4, ' ');
     name.append("--").append(s.Long);
     if (!s.Value.empty()) name.append(" ").append(s.Value);

@@ -16,7 +16,7 @@ enum class Option { Directory, Import, Export, Stats, Help, Version };
 // (--import FILE...), or at most one (--export [FILE]).
 enum class Words { None, OneOrMore, AtMostOne };
 
-struct Spec {
+struct Row {
   Option Id;
   char Short;              // '\0' where there is no short form
   std::string_view Long;   // without the leading "--"
@@ -26,7 +26,7 @@ struct Spec {
 };
 
 // Every option, in the order --help lists them.
-std::span<const Spec> Table();
+std::span<const Row> Table();
 
 struct Given {
   Option Id;
@@ -43,10 +43,10 @@ struct Parsed {
 // "-xVALUE", "--long VALUE" or "--long=VALUE"; "--" ends the options. Plain
 // words belong to the option before them that takes words (after "--" too;
 // "--long=WORD" for one that takes at most one); any other word is an error.
-Parsed Parse(int argc, const char* const* argv, std::span<const Spec> table = Table());
+Parsed Parse(int argc, const char* const* argv, std::span<const Row> table = Table());
 
 // The options part of --help, one line per option, each ending in "\n".
-std::string HelpText(std::span<const Spec> table = Table());
+std::string HelpText(std::span<const Row> table = Table());
 
 // What an error prints on standard error before the program exits with
 // UsageStatus.

@@ -81,7 +81,7 @@ TEST(OptionsTest, CommandLinesAreReadStrictly) {
 // Options that take an argument, in every form, through a table of the
 // test's own.
 TEST(OptionsTest, ArgumentsInEveryForm) {
-  const options::Spec table[] = {
+  const options::Row table[] = {
       {Option::Help, 'h', "help", "", "show this help and exit"},
       {Option::Version, 'C', "directory", "DIR", "work in DIR"},
   };
@@ -171,7 +171,7 @@ TEST(OptionsTest, HelpListsEveryOptionOnce) {
     ++lines;
   }
   EXPECT_EQ(lines, options::Table().size());
-  for (const options::Spec& s : options::Table()) {
+  for (const options::Row& s : options::Table()) {
     EXPECT_TRUE(longs.insert(std::string(s.Long)).second) << s.Long;
     EXPECT_NE(help.find("--" + std::string(s.Long)), std::string::npos) << s.Long;
     EXPECT_NE(help.find(std::string(s.Help)), std::string::npos) << s.Long;
