@@ -147,4 +147,12 @@ if(BUILD_TESTING)
     add_test(NAME e2e.${name} COMMAND ${Python3_EXECUTABLE} ${script})
     set_tests_properties(e2e.${name} PROPERTIES ENVIRONMENT "${ZORVA_WINE_E2E_ENV}" TIMEOUT 300)
   endforeach()
+  # zorva.exe beside the Linux build on the same files: run by the test
+  # command once both are built (ZORVA_BIN, ZORVA_CROSS=1), where a missing
+  # build fails; the Windows workflow alone leaves it out.
+  add_test(NAME cross.beside_linux
+    COMMAND ${Python3_EXECUTABLE} -m unittest
+      test_wine_zorva.WineZorva.test_first_run_writes_every_file_as_the_linux_build_does test_wine_decks
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/win)
+  set_tests_properties(cross.beside_linux PROPERTIES ENVIRONMENT "${ZORVA_WINE_E2E_ENV}" LABELS cross TIMEOUT 300)
 endif()

@@ -48,7 +48,7 @@ fi
 # build to compare with).
 echo "== zorva.exe beside the Linux build"
 ZORVA_CROSS=1 ZORVA_BIN="$here/build-release/zorva" \
-  ctest --test-dir build-win -R '^e2e\.test_wine_(decks|zorva)$' --output-on-failure || failed+=(cross)
+  ctest --test-dir build-win -L '^cross$' --output-on-failure || failed+=(cross)
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed: ${failed[*]}" >&2

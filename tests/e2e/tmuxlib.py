@@ -292,13 +292,16 @@ class Session:
         x, y = self.display("#{cursor_x} #{cursor_y}").split()
         return int(x) + 1, int(y) + 1
 
-    def wait_for(self, predicate, timeout=10.0, what="condition"):
+    def wait_for(self, predicate, timeout=10.0, what="condition", after_end=False):
+        """after_end: the program has ended, and what is awaited may still
+        come from another process (wine's console gives its screen back
+        after the program's status is in)."""
         deadline = time.time() + timeout
         last = None
         ended = False
         while time.time() < deadline:
             # Read before the capture: a screen taken after the end is final.
-            ended = self.ended()
+            ended = self.ended() and not after_end
             rows = self.capture()
             last = rows
             if predicate(rows):

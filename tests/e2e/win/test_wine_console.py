@@ -141,7 +141,7 @@ class WineConsole(E2ETestCase):
         self.assertEqual(s.exit_status(timeout=30), 0)
         self.assertEqual(self.answers()[-1], "<1b>")
         s.wait_for(lambda rows: not any("Zorva 1.03" in "".join(c.ch for c in r) for r in rows),
-                   what="the console's own screen back")
+                   what="the console's own screen back", after_end=True)
         self.assertTrue(s.terminal_state()["cursor_visible"])
 
     def test_a_resize_repaints_the_whole_screen(self):

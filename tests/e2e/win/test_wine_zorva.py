@@ -204,7 +204,7 @@ class WineZorva(E2ETestCase):
                 break
         self.assertEqual(s.exit_status(timeout=30), 0xC000013A & 0xFF)
         s.wait_for(lambda rows: not any("Black ?" in "".join(c.ch for c in r) for r in rows),
-                   what="the console's own screen back")
+                   what="the console's own screen back", after_end=True)
         self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT",
                                                         "calls.txt"])
 
@@ -228,8 +228,8 @@ class WineZorva(E2ETestCase):
         s = self.start_win()
         self.assertEqual(s.exit_status(timeout=FIRST_START), 5)
         self.assertEqual(s.stderr().replace("\r\n", "\n"), "Runtime error 5 at rewrite ZVLEAME.TXT.\n")
-        rows = s.capture()
-        self.assertFalse(any("Zorva 1.03" in "".join(c.ch for c in r) for r in rows))
+        s.wait_for(lambda rows: not any("Zorva 1.03" in "".join(c.ch for c in r) for r in rows),
+                   what="the console's own screen back", after_end=True)
         self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVLEAME.TXT"])
 
     def test_a_second_program_on_the_same_vocabulary_is_told_who_holds_it(self):
