@@ -247,9 +247,17 @@ class WineZorva(E2ETestCase):
         self.assertEqual(r.stderr.replace("\r\n", "\n"),
                          "zorva: ZORVA.DAT is in use by another Zorva (process %s).\n" % holder)
         self.assertEqual(snapshot(self.dir)[0], before)
-        s.type("negro")
-        s.keys("Enter")
-        s.wait_text("Blue ?")
+        # Wine's console may drop keys typed just after another program on it
+        # has ended: the answer is typed again until the next question shows.
+        for attempt in range(5):
+            s.type("negro")
+            s.keys("Enter")
+            try:
+                s.wait_text("Blue ?", timeout=5)
+                break
+            except AssertionError:
+                if attempt == 4:
+                    raise
         s.keys("Escape")
         self.assertEqual(s.exit_status(timeout=30), 0)
         self.assertNotIn("ZORVA.LCK", os.listdir(self.dir))
