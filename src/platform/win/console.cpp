@@ -249,6 +249,11 @@ void Shutdown() {
   mouseRunning = false;
   SetConsoleMode(input, UserInputMode());
   SetConsoleActiveScreenBuffer(userScreen);
+  // A request answered after the switch: the console has made it before the
+  // program can end (a console that draws on a terminal, as wine's, may
+  // otherwise leave the program's screen up).
+  CONSOLE_SCREEN_BUFFER_INFO shown;
+  GetConsoleScreenBufferInfo(userScreen, &shown);
   CloseIfOpen(ownScreen);
   CloseIfOpen(userScreen);
   CloseIfOpen(input);
