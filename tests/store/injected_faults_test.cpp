@@ -33,6 +33,7 @@
 #include "store/purge.h"
 #include "store/sort.h"
 #include "store/vocab_file.h"
+#include "support/child.h"
 #include "support/faulty_os.h"
 #include "support/fixture.h"
 #include "text/learned_copy.h"
@@ -44,10 +45,11 @@ namespace {
 namespace fs = std::filesystem;
 using faulty_os::Mode;
 
-// Exit codes of the child that runs one operation.
-constexpr int Refused = 200;         // the write-protection refusal
-constexpr int OtherException = 202;  // anything but a run-time error: a defect
-constexpr int EndedBySignal = 203;   // the orderly end a signal asks for
+// Exit codes of the child that runs one operation, besides a run-time
+// error's number: Refused is the write-protection refusal.
+using child::EndedBySignal;
+using child::OtherException;
+using child::Refused;
 
 using Files = std::map<std::string, std::optional<std::string>>;
 
@@ -102,41 +104,6 @@ std::vector<std::string> StudiedEntries() {
   return out;
 }
 
-// Runs `work` in a child process and returns its exit status, decoded:
-// the run-time error number, 0 for success, or one of the codes above.
-int InChild(const std::function<void()>& work, long* calls = nullptr) {
-  int report[2];
-  if (pipe(report) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    int code = 0;
-    try {
-      work();
-    } catch (const RuntimeError& e) {
-      code = e.Code;
-    } catch (const ProgramExit&) {
-      code = Refused;
-    } catch (const signals::Interrupted&) {
-      code = EndedBySignal;
-    } catch (const scripted::ScriptExhausted&) {
-      code = Refused;  // the refusal waits for a key that no script gives
-    } catch (...) {
-      code = OtherException;
-    }
-    long n = faulty_os::Calls();
-    (void)!write(report[1], &n, sizeof n);
-    _exit(code);
-  }
-  close(report[1]);
-  long n = 0;
-  if (read(report[0], &n, sizeof n) == sizeof n && calls != nullptr) *calls = n;
-  close(report[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
 
 struct Operation {
   const char* Name;
@@ -326,7 +293,7 @@ class FaultFolders : public ZorvaTest {
 
   // The entries in study once the next start has run on the folder.
   std::vector<std::string> StudiedAfterNextStart() {
-    EXPECT_EQ(InChild(NextStart), 0);
+    EXPECT_EQ(child::Run(NextStart), 0);
     return StudiedEntries();
   }
 
@@ -343,7 +310,7 @@ class FaultFolders : public ZorvaTest {
   // is learned.
   void ExpectNextStartRecovers(const Operation& op, const std::vector<std::string>& studiedBefore,
                                const std::vector<std::string>& studiedAfter) {
-    ASSERT_EQ(InChild(NextStart), 0) << "next start";
+    ASSERT_EQ(child::Run(NextStart), 0) << "next start";
     ASSERT_EQ(TemporariesLeft(), std::vector<std::string>{});
     std::vector<std::string> expected = studiedBefore;
     if (expected.empty()) {
@@ -406,7 +373,7 @@ TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
     const std::vector<std::string> studiedBefore = PathExists(file_names::Vocabulary) ? StudiedEntries()
                                                                                       : std::vector<std::string>{};
     long calls = 0;
-    int code = InChild(
+    int code = child::Run(
         [&] {
           faulty_os::Arm(Mode::Off, 0);
           op.Run();
@@ -423,7 +390,7 @@ TEST_P(InjectedFaults, EveryCallFailingOrStoppedLeavesOldOrNew) {
         SCOPED_TRACE(std::string(mode.Name) + " at call " + std::to_string(n) + " of " + std::to_string(calls));
         FreshFolder();
         Begin(op);
-        code = InChild([&] {
+        code = child::Run([&] {
           signals::Install();
           faulty_os::Arm(mode.M, n, mode.Err);
           op.Run();
@@ -516,8 +483,8 @@ TEST_F(FolderProbeFaults, FailureAtStartIsWhatItIs) {
   // calls are those after the look.
   FreshFolder();
   long lookCalls = 0, probeCalls = 0;
-  ASSERT_EQ(InChild([] { faulty_os::Arm(Mode::Off, 0); (void)CheckReplaceable(fn::Vocabulary); }, &lookCalls), 0);
-  ASSERT_EQ(InChild(
+  ASSERT_EQ(child::Run([] { faulty_os::Arm(Mode::Off, 0); (void)CheckReplaceable(fn::Vocabulary); }, &lookCalls), 0);
+  ASSERT_EQ(child::Run(
                 [] {
                   faulty_os::Arm(Mode::Off, 0);
                   (void)CheckReplaceable(fn::Vocabulary);
@@ -534,7 +501,7 @@ TEST_F(FolderProbeFaults, FailureAtStartIsWhatItIs) {
     for (long n = lookCalls + 1; n <= probeCalls; ++n) {
       SCOPED_TRACE("call " + std::to_string(n));
       FreshFolder();
-      const int code = InChild([&] {
+      const int code = child::Run([&] {
         faulty_os::Arm(Mode::Fail, n, row.Err);
         OpenVocabulary();
       });
@@ -569,7 +536,7 @@ TEST_F(PowerCuts, EveryDiskACutMayLeaveRecoversToOldOrNew) {
   // Runs `work` in a child cut at call `n`; the disks it may leave.
   auto cutAt = [&](const std::function<void()>& work, long n, bool prefixesOnly) {
     fs::remove(statesFile);
-    const int code = InChild([&] {
+    const int code = child::Run([&] {
       signals::Install();
       faulty_os::Watch(folders_, keep, statesFile, prefixesOnly);
       faulty_os::Arm(Mode::Explore, n);
@@ -583,7 +550,7 @@ TEST_F(PowerCuts, EveryDiskACutMayLeaveRecoversToOldOrNew) {
   // changed what the disk may hold (a cut anywhere else finds the same).
   auto cutPoints = [&](const std::function<void()>& work) {
     const std::string changed = base_ + "/changed";
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(child::Run([&] {
       faulty_os::Watch(folders_, keep, statesFile);
       faulty_os::Arm(Mode::Explore, LONG_MAX);
       work();
@@ -607,7 +574,7 @@ TEST_F(PowerCuts, EveryDiskACutMayLeaveRecoversToOldOrNew) {
     const std::vector<std::string> studiedBefore =
         PathExists(file_names::Vocabulary) ? StudiedEntries() : std::vector<std::string>{};
     long calls = 0;
-    ASSERT_EQ(InChild([&] { faulty_os::Arm(Mode::Off, 0); op.Run(); }, &calls), 0) << "undisturbed run";
+    ASSERT_EQ(child::Run([&] { faulty_os::Arm(Mode::Off, 0); op.Run(); }, &calls), 0) << "undisturbed run";
     const Files fresh = Snapshot();
     const std::vector<std::string> studiedAfter = StudiedAfterNextStart();
 
@@ -654,7 +621,7 @@ TEST_F(PowerCuts, EveryDiskACutMayLeaveRecoversToOldOrNew) {
         const std::vector<long> recoveryPoints = cutPoints(reopen);
         faulty_os::Restore(state, folders, keep);
         long recovery = 0;
-        ASSERT_EQ(InChild([&] { faulty_os::Arm(Mode::Off, 0); reopen(); }, &recovery), 0);
+        ASSERT_EQ(child::Run([&] { faulty_os::Arm(Mode::Off, 0); reopen(); }, &recovery), 0);
         ++recoveries;
         for (long m : recoveryPoints) {
           if (m > recovery) break;

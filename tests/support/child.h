@@ -7,8 +7,9 @@
 namespace child {
 
 // Exit codes of the child besides a run-time error's number.
-constexpr int Refused = 200;         // an orderly end (ProgramExit)
+constexpr int Refused = 200;         // an orderly end (ProgramExit), or a refusal waiting for a key
 constexpr int OtherException = 202;  // anything but a run-time error: a defect
+constexpr int EndedBySignal = 203;   // the orderly end a signal asks for
 
 // Runs `work` in a child and waits for it: 0 for success, the run-time
 // error's number, one of the codes above, the exit code of a child that

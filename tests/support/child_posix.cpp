@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/scripted/scripted.h"
+#include "platform/signals.h"
 #include "support/faulty_os.h"
 
 namespace child {
@@ -23,6 +25,10 @@ int Run(const std::function<void()>& work, long* calls) {
       code = e.Code;
     } catch (const ProgramExit&) {
       code = Refused;
+    } catch (const signals::Interrupted&) {
+      code = EndedBySignal;
+    } catch (const scripted::ScriptExhausted&) {
+      code = Refused;  // the refusal waits for a key that no script gives
     } catch (...) {
       code = OtherException;
     }
