@@ -36,7 +36,10 @@ bool IsTemplateLine(std::string_view rawLine);
 // One line in code page 850: of its first 255 characters, each as AnsiToOem
 // would have it (Windows-1252) or by OemOf (UTF-8; malformed bytes are "?"),
 // with the 0-based position of its first ">" as read, before any conversion
-// (npos when it has none).
+// (npos when it has none). Of every source alike: a NUL is dropped, a tab
+// and a no-break space become a blank (nothing the answer line types could
+// match them), and the picture of a control code (U+2401..U+241F, U+2421)
+// becomes that code, as an export writes it.
 struct NewVocabLine {
   ShortText Text;
   size_t Separator = std::string_view::npos;
@@ -49,9 +52,5 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8);
 ShortText EntryLine(const ShortText& word, const ShortText& translations);
 
 // The same of two sides in UTF-8, each first cut to 255 characters in code
-// page 850 (OemFromUtf8), into `out` (the bytes past the end zero).
+// page 850 (as ConvertNewVocabLine has them), into `out` (the bytes past the end zero).
 void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out);
-
-// The first 255 characters of UTF-8 text in code page 850, each by OemOf
-// (malformed bytes are "?").
-ShortText OemFromUtf8(std::string_view utf8);
