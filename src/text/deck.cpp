@@ -1,6 +1,7 @@
 #include "text/deck.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -59,14 +60,12 @@ bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error)
 
 bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_view& text, DeckError& error) {
   storage.clear();
-  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-  if (!utf16 && bytes.find('\0') != std::string_view::npos) {
-    error = {0, "not a text file (it holds a NUL byte)"};
-    return false;
-  }
   // Valid UTF-8 throughout, as most files are: read where it lies, up to a
-  // Ctrl-Z, as the decoder would have it.
-  if (!utf16) {
+  // Ctrl-Z, as the decoder would have it. A NUL or a UTF-16 mark needs the
+  // decoder, which knows UTF-16 and UTF-32.
+  const bool bytesOnly = !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF") &&
+                     bytes.find('\0') == std::string_view::npos;
+  if (bytesOnly) {
     std::string_view plain = bytes;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
     plain = plain.substr(0, plain.find('\x1A'));
@@ -102,6 +101,10 @@ bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_vi
   }
   decoder.Finish();
   take();
+  if (!decoder.Wide() && storage.find('\0') != std::string::npos) {
+    error = {0, "not a text file (it holds a NUL byte)"};
+    return false;
+  }
   text = storage;
   return true;
 }
@@ -118,6 +121,8 @@ void ComposeDeckField(std::string& utf8) {
 }
 
 namespace {
+
+constexpr size_t EntryChars = 255;  // word side, " > ", translations side
 
 struct Header {
   std::optional<char> Separator;
@@ -216,16 +221,61 @@ bool SkipLineEnd(std::string_view text, size_t& pos, int32_t& line) {
   return true;
 }
 
+// The separator of a deck without "#separator:": a tab, else ';', else ','
+// as the first record holds one outside quotes (a quoted field may run on
+// over line ends).
+char GuessSeparator(std::string_view text, size_t pos) {
+  bool semicolon = false, quoted = false;
+  for (bool atFieldStart = true; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (quoted) {
+      if (c == '"') {
+        if (pos + 1 < text.size() && text[pos + 1] == '"') ++pos;
+        else quoted = false;
+      }
+      continue;
+    }
+    if (c == '\r' || c == '\n') break;
+    if (c == '"' && atFieldStart) {
+      quoted = true;
+      continue;
+    }
+    if (c == '\t') return '\t';
+    semicolon = semicolon || c == ';';
+    // A field may begin after either separator: both are still in the running.
+    atFieldStart = c == ';' || c == ',';
+  }
+  return semicolon ? ';' : ',';
+}
+
 bool IsBlankText(std::string_view s) {
   for (char c : s)
     if (c != ' ' && c != '\t') return false;
   return true;
 }
 
-// Tabs and line breaks inside a field become blanks.
+// Tabs, line breaks and no-break spaces inside a field become blanks, so
+// that a side of blanks alone is empty.
 void Flatten(std::string& s) {
   for (char& c : s)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  for (size_t at = s.find("\xC2\xA0"); at != std::string::npos; at = s.find("\xC2\xA0", at)) s.replace(at, 2, " ");
+}
+
+// Characters, not bytes, of valid UTF-8 without blanks at either end: each
+// becomes one byte of the entry.
+size_t TrimmedChars(std::string_view utf8) {
+  utf8 = TrimBlanks(utf8);
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// Hits 0 to 13; none for anything else.
+std::optional<uint8_t> ParseHits(std::string_view h) {
+  int n = -1;
+  const auto [end, ec] = std::from_chars(h.data(), h.data() + h.size(), n);
+  if (ec != std::errc() || end != h.data() + h.size() || n < 0 || n > 13) return std::nullopt;
+  return static_cast<uint8_t>(n);
 }
 
 }  // namespace
@@ -259,10 +309,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       int32_t ignored = 0;
       if (!SkipLineEnd(text, look, ignored)) break;
     }
-    std::string_view first = LineAt(text, look);
-    header.Separator = first.find('\t') != std::string_view::npos   ? '\t'
-                       : first.find(';') != std::string_view::npos ? ';'
-                                                                   : ',';
+    header.Separator = GuessSeparator(text, look);
   }
   const char sep = *header.Separator;
   std::sort(header.LeftOut.begin(), header.LeftOut.end());
@@ -270,9 +317,15 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
 
   // Kept from record to record, so that their storage is reused.
   std::vector<std::string> fields;
+  // Whether a field was written in quotes: "" is a side left empty on purpose.
+  std::vector<char> quoted;
   size_t nfields = 0;
   auto newField = [&] {
-    if (nfields == fields.size()) fields.emplace_back();
+    if (nfields == fields.size()) {
+      fields.emplace_back();
+      quoted.push_back(0);
+    }
+    quoted[nfields] = 0;
     fields[nfields++].clear();
   };
   // The bytes that end a run of a field's text, unquoted and quoted.
@@ -294,6 +347,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       char c = text[pos];
       if (atFieldStart && c == '"') {
         atFieldStart = false;
+        quoted[nfields - 1] = 1;
         const int32_t opened = line;
         ++pos;
         for (;;) {
@@ -343,6 +397,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       const size_t k = static_cast<size_t>(*it - 1);
       if (k >= nfields) continue;
       std::rotate(fields.begin() + k, fields.begin() + k + 1, fields.begin() + nfields);
+      std::rotate(quoted.begin() + k, quoted.begin() + k + 1, quoted.begin() + nfields);
       --nfields;
     }
     if (nfields < 2) {
@@ -350,6 +405,11 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       return false;
     }
     const size_t kept = std::min<size_t>(nfields, 3);
+    for (size_t i = 0; i < nfields; ++i)
+      if (fields[i].find('\0') != std::string::npos) {
+        error = {start, "a NUL character, which no entry can hold"};
+        return false;
+      }
     for (size_t i = 0; i < kept; ++i) {
       if (header.Html) fields[i] = HtmlToText(fields[i]);
       Flatten(fields[i]);
@@ -360,26 +420,35 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     rec.Translations.swap(fields[1]);
     ComposeDeckField(rec.Word);
     ComposeDeckField(rec.Translations);
-    if (IsBlankText(rec.Word)) {
+    // A blank side only in quotes ("", as the export writes one): an empty
+    // field is more often a slip.
+    if (IsBlankText(rec.Word) && !quoted[0]) {
       error = {start, "the word side is empty"};
+      return false;
+    }
+    if (IsBlankText(rec.Translations) && !quoted[1]) {
+      error = {start, "the translations side is empty"};
+      return false;
+    }
+    // The first ">" of an entry parts its sides: one in the word would move it.
+    if (rec.Word.find('>') != std::string::npos) {
+      error = {start, "the word side holds \">\", which parts an entry's sides"};
+      return false;
+    }
+    if (const size_t n = TrimmedChars(rec.Word) + 3 + TrimmedChars(rec.Translations); n > EntryChars) {
+      error = {start, "the entry would be " + std::to_string(n) + " characters long; at most " +
+                          std::to_string(EntryChars) + " fit"};
       return false;
     }
     rec.Hits.reset();
     if (nfields >= 3) {
       std::string_view h = TrimBlanks(fields[2]);
       if (!h.empty()) {
-        bool digits = h.size() <= 2;
-        int n = 0;
-        for (char c : h) {
-          digits = digits && c >= '0' && c <= '9';
-          n = n * 10 + (c - '0');
-        }
-        if (!digits) n = -1;
-        if (n < 0 || n > 13) {
+        rec.Hits = ParseHits(h);
+        if (!rec.Hits) {
           error = {start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
           return false;
         }
-        rec.Hits = static_cast<uint8_t>(n);
       }
     }
     take(rec);

@@ -36,6 +36,8 @@ class TextDecoder {
   void Finish();
   // The next complete line, if there is one.
   bool Next(DecodedLine& line);
+  // UTF-16 or UTF-32: a NUL in a line is then a character the file holds.
+  bool Wide() const { return form_ != Form::Unknown && form_ != Form::Bytes; }
 
  private:
   enum class Form { Unknown, Bytes, Utf16Le, Utf16Be, Utf32Le, Utf32Be };

@@ -44,7 +44,7 @@ class ExchangeTest : public ZorvaTest {
 
 TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
   WriteFileBytes("a.tsv", "  give up  \t  rendirse, abandonar \t2\ncaf\xC3\xA9\tcaf\xC3\xA9 con leche\n");
-  WriteFileBytes("b.csv", "ni\xF1o,\"child, kid\",13\n" + std::string(300, 'w') + ",long\n");
+  WriteFileBytes("b.csv", "ni\xF1o,\"child, kid\",13\n" + std::string(248, 'w') + ",long\n");
   std::vector<int32_t> counts;
   std::string error;
   ASSERT_TRUE(ImportDecks({"a.tsv", "b.csv"}, counts, error)) << error;
@@ -53,7 +53,7 @@ TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
   EXPECT_EQ(Appended(), (std::vector<TestRecord>{{"give up > rendirse, abandonar", 2},
                                                  {"caf\x82 > caf\x82 con leche", 0},
                                                  {"ni\xA4o > child, kid", 13},
-                                                 {std::string(255, 'w'), 0}}));
+                                                 {std::string(248, 'w') + " > long", 0}}));
   EXPECT_FALSE(PathExists("ZORVA.JNL"));
 }
 
