@@ -1,7 +1,10 @@
 #include "frame/batch.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "platform/files.h"
@@ -15,9 +18,20 @@ bool WriteOut(std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "zorva: %s\n", message.c_str());
-  return 1;
+// Text from files and the command line, made safe for a terminal: a
+// control byte would act on it (ESC begins a command), so each is a '?'
+// (line feeds too unless `lines`).
+std::string Printable(std::string_view text, bool lines = false) {
+  std::string out(text);
+  for (char& c : out)
+    if ((static_cast<uint8_t>(c) < 0x20 && !(lines && c == '\n')) || c == 0x7F) c = '?';
+  return out;
+}
+
+int Fail(const std::string& message, int code = 1) {
+  // Nothing more can be told when standard error itself fails.
+  static_cast<void>(std::fprintf(stderr, "zorva: %s\n", Printable(message).c_str()));
+  return code;
 }
 
 int NoVocabularyHere() {
@@ -46,7 +60,7 @@ int Import(const CommandLineUse& use) {
   std::string report;
   for (size_t i = 0; i < use.Files.size(); ++i)
     report += std::to_string(counts[i]) + (counts[i] == 1 ? " entry" : " entries") + " imported from " +
-              use.Files[i] + "\n";
+              Printable(use.Files[i]) + "\n";
   if (!WriteOut(report) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
   return 0;
 }
@@ -64,9 +78,22 @@ int OpenToRead() {
   return 0;
 }
 
+// The program's own names in its folder: its files, their temporaries, the
+// journal, the probes and the editor copies.
+std::vector<std::string> OwnNames() {
+  std::vector<std::string> names(file_names::Own.begin(), file_names::Own.end());
+  for (const char* edited : file_names::Edited) names.push_back(std::string(edited) + file_names::EditorCopySuffix);
+  return names;
+}
+
 int Export(const CommandLineUse& use) {
+  const bool toStandardOutput = !use.ExportFile || *use.ExportFile == "-";
+  // Before anything is opened: such a file may be the only record of what
+  // it holds (ZVCOPIA.TXT of entries gone from ZORVA.DAT).
+  if (!toStandardOutput && LeadsToAnyOf(*use.ExportFile, OwnNames()))
+    return Fail(*use.ExportFile + ": one of Zorva's own files, which an export never replaces", 2);
   if (int refused = OpenToRead(); refused != 0) return refused;
-  if (!use.ExportFile) {
+  if (toStandardOutput) {
     process::BinaryStandardOutput();
     bool ok = true;
     ExportVocabulary([&](std::string_view block) { ok = ok && WriteOut(block); });
@@ -97,7 +124,8 @@ int Stats() {
   if (!ReadWholeFile(file_names::LearnedCopy, learned)) learned.clear();
   const std::string text = VocabularyStats(learned);
   Close(VocabFile);
-  if (!WriteOut(text) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
+  // The date of ZVCOPIA.TXT is the file's text, whatever stands there.
+  if (!WriteOut(Printable(text, true)) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
   return 0;
 }
 

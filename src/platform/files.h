@@ -264,6 +264,10 @@ void SetAside(std::string_view name, std::string_view asideName);
 // With `durable` the directory is flushed afterwards. 0 or the DOS error of
 // the removal or of the flush.
 [[nodiscard]] int RemoveFile(std::string_view name, bool durable = false);
+// True when `name`, its links followed (to a file that need not exist yet),
+// leads to one of `names` in the current folder (case aside) or to the same
+// file as one of them (a hard link).
+bool LeadsToAnyOf(std::string_view name, const std::vector<std::string>& names);
 // Removes the temporary file `tempName` that a replacement of `target`
 // would use, wherever the target's links lead; nothing there is fine.
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);

@@ -446,6 +446,25 @@ void SetAside(std::string_view name, std::string_view asideName) {
   if (file_system::MoveName(path, aside) != 0) file_system::Remove(path);
 }
 
+bool LeadsToAnyOf(std::string_view name, const std::vector<std::string>& names) {
+  const std::string path = file_system::ResolveLinks(name);
+  const std::string dir = file_system::DirOf(path);
+  const std::string_view leaf = std::string_view(path).substr(dir.size());
+  auto sameLetters = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+             return up(x) == up(y);
+           });
+  };
+  const bool here = IdentityOf(dir.empty() ? "." : dir) == IdentityOf(".");
+  const FileIdentity it = IdentityOf(name);
+  for (const std::string& own : names) {
+    if (here && sameLetters(leaf, own)) return true;
+    if (it.Exists && IdentityOf(own) == it) return true;
+  }
+  return false;
+}
+
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
   // One that stays is removed by the replacement that next makes it, which
   // reports what stops it.

@@ -14,13 +14,6 @@
 #include "text/new_vocab_text.h"
 #include "text/normalize.h"
 
-bool CheckDecks(const std::vector<std::string>& files, std::string& error) {
-  VocabRecord spare;
-  for (const std::string& file : files)
-    if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return spare; }, error)) return false;
-  return true;
-}
-
 // Kill or power cut at any moment: the entries of every deck, or none of
 // them (the journal, which names the decks, undoes a part at the next start).
 bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error) {
@@ -60,20 +53,28 @@ bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& co
 
 namespace {
 
-// A side of an entry line as UTF-8; a tab or line break in it is a blank.
+// A side of an entry line as UTF-8. A control code is written as its
+// picture (U+2401.., U+2421), which the import makes the code again: the
+// output holds no control byte for a terminal to act on, nor a tab or line
+// end that would part fields, and the text comes back as it was (a tab as
+// the blank the import makes of one). A NUL, which no import makes, is a
+// blank.
 void AppendSide(std::string& out, const ShortText& side) {
   for (size_t i = 0; i < side.Length(); ++i) {
     uint8_t b = side[i];
-    if (b == 0 || b == '\t' || b == '\n' || b == '\r') out += ' ';
+    if (b == 0) out += ' ';
+    else if (b < 0x20) AppendUtf8(out, 0x2400 + b);
+    else if (b == 0x7F) AppendUtf8(out, 0x2421);
     else if (b < 0x80) out += static_cast<char>(b);
     else AppendUtf8(out, Cp850ToUnicode[b]);
   }
 }
 
 // A side that begins with a quote (or a "#", which at the top would read as
-// a header) is quoted, its quotes doubled, so that it is read back as it is.
+// a header) is quoted, its quotes doubled, so that it is read back as it is;
+// an empty side is "", which the import takes for one left empty on purpose.
 void AppendField(std::string& out, const ShortText& side) {
-  if (side.Empty() || (side[0] != '"' && side[0] != '#')) {
+  if (!side.Empty() && side[0] != '"' && side[0] != '#') {
     AppendSide(out, side);
     return;
   }

@@ -14,12 +14,10 @@
 // each file gave; false with "FILE:LINE: why" and nothing changed.
 bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error);
 
-// The same checks without writing anything: false with the message of the
-// first deck that would be refused.
-bool CheckDecks(const std::vector<std::string>& files, std::string& error);
-
 // The entries of the open ZORVA.DAT still in study, as UTF-8 text separated
-// by tabs under three header lines, handed to `write` a block at a time.
+// by tabs under three header lines, handed to `write` a block at a time:
+// no control byte but the tabs and line ends between fields and records,
+// and a deck that ImportDecks makes the same records of.
 void ExportVocabulary(const std::function<void(std::string_view)>& write);
 
 // What --stats prints: the entries in study by hits, the entries learned
