@@ -178,9 +178,10 @@ TEST_F(ExchangeTest, ExportWritesTheEntriesInStudyAsTabSeparatedUtf8) {
   EXPECT_EQ(Export(),
             "#separator:tab\n#html:false\n#columns:word\ttranslations\thits\n"
             "Brown\tMarr\xC3\xB3n; Casta\xC3\xB1o\t0\n"
-            "a b\tc d e\t7\n"
+            // Control codes as their pictures, which the import makes codes again.
+            "a\xE2\x90\x89" "b\tc\xE2\x90\x8D" "d\xE2\x90\x8A" "e\t7\n"
             "x\ty>z\t13\n"
-            "no separator\t\t1\n");
+            "no separator\t\"\"\t1\n");
 }
 
 TEST_F(ExchangeTest, ExportThenImportGivesTheSameRecords) {
