@@ -142,23 +142,24 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  process::Prepare();
-  std::variant<int, CommandLineUse> read = ReadCommandLine(argc, argv);
-  if (const int* answered = std::get_if<int>(&read)) return *answered;
-  const CommandLineUse* use = &std::get<CommandLineUse>(read);
-  // Before anything is written: every use works there as if started there.
-  if (use->Directory) {
-    if (int err = process::ChangeDirectory(use->Directory->c_str()); err != 0) {
-      const std::string reason = err == dos_error::PathNotFound   ? "no such folder"
-                                 : err == dos_error::AccessDenied ? "access denied"
-                                                                  : "error " + std::to_string(err);
-      std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str());
-      return 2;
-    }
-  }
   // Whatever ends the program, the terminal session has been ended by the
-  // time a handler runs, so that a report reaches a restored terminal.
+  // time a handler runs, so that a report reaches a restored terminal. The
+  // command line is read inside too: memory can run out there as anywhere.
   try {
+    process::Prepare();
+    std::variant<int, CommandLineUse> read = ReadCommandLine(argc, argv);
+    if (const int* answered = std::get_if<int>(&read)) return *answered;
+    const CommandLineUse* use = &std::get<CommandLineUse>(read);
+    // Before anything is written: every use works there as if started there.
+    if (use->Directory) {
+      if (int err = process::ChangeDirectory(use->Directory->c_str()); err != 0) {
+        const std::string reason = err == dos_error::PathNotFound || err == dos_error::FileNotFound ? "no such folder"
+                                   : err == dos_error::AccessDenied                                ? "access denied"
+                                                                   : "error " + std::to_string(err);
+        std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str());
+        return 2;
+      }
+    }
     signals::Install();
     RequireVocabularyToItself();
     if (use->What != CommandLineUse::Kind::Screen) return RunNonInteractive(*use);

@@ -148,8 +148,8 @@ void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
                     const std::function<void(const char*, int32_t, int32_t)>& use);
 
 // --- Text files -----------------------------------------------------------
-// Reading takes a line up to CR LF or a lone LF, keeps its first bytes and
-// skips the rest, and stops at a Ctrl-Z.
+// Reading takes a line up to CR LF, a lone CR or a lone LF, keeps its first
+// bytes and skips the rest, and stops at a Ctrl-Z.
 
 struct TextFile {
   FileHandle Handle;
@@ -176,8 +176,10 @@ void Close(TextFile& f);
 // at the end as the system sees it then, never over another's. The line
 // goes in whole or not at all: a write that fails is cut back to the old
 // length before the run-time error, where the file still ends with what
-// this write put there. Kill: whole or not at all. Power cut: also whole or
-// not at all, unless the disk itself tears the block it was writing.
+// this write put there. Kill: whole or not at all. Power cut: whole or not
+// at all only where the file system writes data before the new length (as
+// ext4's default ordered mode does); elsewhere the file may end in part of
+// the line or in zeros.
 void AppendLine(std::string_view name, std::string_view bytes);
 // The last `max` bytes of a regular file (all of a smaller one); false when
 // it cannot be read.

@@ -284,7 +284,8 @@ void Close(TextFile& f) {
 }
 
 // Kill: whole or not at all, as the line goes in one write and a failure
-// cuts it back. Power cut: the same, but for a block the disk itself tears.
+// cuts it back. Power cut: the same where data reaches the disk before the
+// new length (ext4's ordered mode); elsewhere part of the line or zeros.
 void AppendLine(std::string_view name, std::string_view bytes) {
   const std::string path(name);
   FileHandle h;

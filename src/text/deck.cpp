@@ -14,7 +14,6 @@
 
 std::string DeckMessage(std::string_view file, const DeckError& error) {
   std::string text(file);
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "literal" + string.
   if (error.Line > 0) text.append(":").append(std::to_string(error.Line));
   text.append(": ").append(error.Why);
   return text;

@@ -48,8 +48,6 @@ void FeedUtf8Check(Utf8Check& check, std::string_view bytes) {
   }
 }
 
-bool HoldsUtf8(const Utf8Check& check) { return check.Valid && check.Need == 0 && check.MultiByte; }
-
 bool IsTemplateLine(std::string_view rawLine) {
   rawLine = WithoutBom(rawLine);
   return rawLine == NewVocabTemplateLine || rawLine == TemplateUtf8;

@@ -24,10 +24,9 @@ struct Utf8Check {
   uint8_t Need = 0;  // continuation bytes still to come
   uint8_t Low = 0x80, High = 0xBF;  // the range of the next one
 };
+// Everything fed was valid UTF-8 when Valid, with no sequence left open
+// when Need is 0; MultiByte when it held a sequence of more than one byte.
 void FeedUtf8Check(Utf8Check& check, std::string_view bytes);
-// True when everything fed was valid UTF-8, with no sequence left open, and
-// held at least one multi-byte sequence.
-bool HoldsUtf8(const Utf8Check& check);
 
 // The template line in Windows-1252 or in UTF-8 (after a byte-order mark),
 // byte for byte.

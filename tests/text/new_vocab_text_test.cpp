@@ -10,7 +10,7 @@ namespace {
 bool WholeIsUtf8(const std::string& bytes) {
   Utf8Check c;
   FeedUtf8Check(c, bytes);
-  return HoldsUtf8(c);
+  return c.Valid && c.Need == 0 && c.MultiByte;
 }
 
 TEST(Utf8Check, ValidUtf8WithAMultiByteSequence) {
@@ -44,7 +44,7 @@ TEST(Utf8Check, ValidUtf8WithAMultiByteSequence) {
       Utf8Check check;
       FeedUtf8Check(check, c.bytes.substr(0, at));
       FeedUtf8Check(check, c.bytes.substr(at));
-      EXPECT_EQ(HoldsUtf8(check), c.utf8) << "split at " << at;
+      EXPECT_EQ(check.Valid && check.Need == 0 && check.MultiByte, c.utf8) << "split at " << at;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix/dos_errors.h"
 #include "platform/posix/os_calls.h"
 #include "platform/signals.h"
 
@@ -29,32 +30,7 @@ using file_system::ResolveLinks;
 
 namespace {
 
-int DosErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT: return dos_error::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return dos_error::PathNotFound;
-    case EMFILE:
-    case ENFILE: return dos_error::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY: return dos_error::AccessDenied;
-    case EBADF: return dos_error::InvalidHandle;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return dos_error::WriteFailed;
-    case EROFS: return dos_error::WriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return dos_error::DriveNotReady;
-    case EIO: return dos_error::HardwareFailure;
-    default: return dos_error::HardwareFailure;
-  }
-}
-
-int LastError() { return DosErrorFromErrno(errno); }
+int LastError() { return posix::DosErrorFromErrno(errno); }
 
 int Fd(const FileHandle& h) { return static_cast<int>(h.Os()); }
 
@@ -128,8 +104,6 @@ int Resolve(std::string_view name, Resolved& out) {
     return 0;
   };
   auto startAt = [&](bool root) {
-    // clear and push_back: GCC 12 sees a false overlap (-Wrestrict) in
-    // assigning a literal here.
     path.clear();
     if (root) path.push_back('/');
     return enter(AT_FDCWD, root ? "/" : ".");
@@ -274,7 +248,6 @@ int FsyncFd(int fd) {
 // durable. File systems that cannot flush a directory need not.
 int SyncDirectory(const std::string& pathInIt) {
   std::string dir = DirOf(pathInIt);
-  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
   if (dir.empty()) dir.push_back('.');
   int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return LastError();
@@ -622,7 +595,6 @@ long LockVocabulary(std::string_view name) {
   } catch (const RuntimeError&) {
     return 0;  // a broken link is reported when the file is opened
   }
-  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
   if (dir.empty()) dir.push_back('.');
   int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return 0;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/dos_errors.h"
+
 namespace process {
 
 void Prepare() {
@@ -36,15 +38,7 @@ std::string AbsoluteName(const std::string& name) {
 
 int ChangeDirectory(const char* dir) {
   if (::chdir(dir) == 0) return 0;
-  switch (errno) {
-    case ENOENT:
-    case ENOTDIR:
-      return 3;
-    case EACCES:
-      return 5;
-    default:
-      return 152;
-  }
+  return posix::DosErrorFromErrno(errno);
 }
 
 void BinaryStandardOutput() {}
