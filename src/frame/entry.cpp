@@ -28,10 +28,12 @@ namespace {
 void RequireVocabularyToItself() {
   long holder = LockVocabulary(file_names::Vocabulary);
   if (holder == 0) return;
+  // Here and below: nothing more can be told where standard error fails.
   if (holder > 0)
-    std::fprintf(stderr, "zorva: %s is in use by another Zorva (process %ld).\n", file_names::Vocabulary, holder);
+    static_cast<void>(
+        std::fprintf(stderr, "zorva: %s is in use by another Zorva (process %ld).\n", file_names::Vocabulary, holder));
   else
-    std::fprintf(stderr, "zorva: %s is in use by another Zorva.\n", file_names::Vocabulary);
+    static_cast<void>(std::fprintf(stderr, "zorva: %s is in use by another Zorva.\n", file_names::Vocabulary));
   std::exit(1);
 }
 
@@ -83,7 +85,7 @@ std::string Usage() {
 
 int Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "zorva: cannot write to standard output.\n");
+    static_cast<void>(std::fputs("zorva: cannot write to standard output.\n", stderr));
     return 1;
   }
   return 0;
@@ -95,7 +97,7 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   const options::Parsed parsed = options::Parse(argc, argv);
   auto refuse = [](const std::string& why) {
     const std::string text = options::ErrorText(options::Parsed{{}, why});
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
     return options::UsageStatus;
   };
   if (!parsed.Error.empty()) return refuse(parsed.Error);
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
         const std::string reason = err == dos_error::PathNotFound || err == dos_error::FileNotFound ? "no such folder"
                                    : err == dos_error::AccessDenied                                ? "access denied"
                                                                    : "error " + std::to_string(err);
-        std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str());
+        static_cast<void>(std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str()));
         return 2;
       }
     }
@@ -166,20 +168,20 @@ int main(int argc, char** argv) {
     crt::Session terminal;
     Main();
   } catch (const RuntimeError& e) {
-    std::fprintf(stderr, "Runtime error %d at %s.\n", e.Code, e.Place.c_str());
+    static_cast<void>(std::fprintf(stderr, "Runtime error %d at %s.\n", e.Code, e.Place.c_str()));
     return e.Code;
   } catch (const ProgramExit& e) {
     return e.Code;
   } catch (const signals::Interrupted& e) {
     signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Runtime error 203 at heap.\n");
+    static_cast<void>(std::fputs("Runtime error 203 at heap.\n", stderr));
     return 203;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Runtime error 217 at %s.\n", e.what());
+    static_cast<void>(std::fprintf(stderr, "Runtime error 217 at %s.\n", e.what()));
     return 217;
   } catch (...) {
-    std::fprintf(stderr, "Runtime error 217 at unknown exception.\n");
+    static_cast<void>(std::fputs("Runtime error 217 at unknown exception.\n", stderr));
     return 217;
   }
   return 0;

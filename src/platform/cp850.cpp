@@ -54,7 +54,7 @@ struct ReverseEntry {
 const std::array<ReverseEntry, 256>& ReverseTable() {
   static const std::array<ReverseEntry, 256> table = [] {
     std::array<ReverseEntry, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = {Cp850ToUnicode[b], static_cast<uint8_t>(b)};
+    for (size_t b = 0; b < 256; ++b) t[b] = {Cp850ToUnicode[b], static_cast<uint8_t>(b)};
     // Printable bytes first among equal characters.
     auto less = [](const ReverseEntry& a, const ReverseEntry& b) {
       if (a.ch != b.ch) return a.ch < b.ch;

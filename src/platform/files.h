@@ -95,7 +95,7 @@ int64_t FileBytes(RecordFile& f);  // a fragment at the end included
 // Up to `size` bytes from byte `offset` on, a fragment at the end included;
 // returns how many there were. The position is left as it is.
 int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size);
-int32_t FilePos(RecordFile& f);
+int32_t FilePos(const RecordFile& f);
 bool Eof(RecordFile& f);  // position at or past the last whole record
 // Cuts the file to `bytes`; kill or power cut: cut or not.
 void Truncate(RecordFile& f, int64_t bytes);

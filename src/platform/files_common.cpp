@@ -130,7 +130,7 @@ int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size) {
   return got;
 }
 
-int32_t FilePos(RecordFile& f) {
+int32_t FilePos(const RecordFile& f) {
   RequireOpen(f, "position");
   return f.Pos;
 }
@@ -217,7 +217,7 @@ void RequireOpen(const TextFile& f, std::string_view what) {
 bool Fill(TextFile& f) {
   if (f.BufPos < f.Buf.size()) return true;
   if (f.SawEnd) return false;
-  f.Buf.resize(64 * 1024);
+  f.Buf.resize(size_t{64} * 1024);
   f.BufPos = 0;
   int err = 0;
   int64_t n = file_system::ReadNext(f.Handle, f.Buf.data(), f.Buf.size(), err);
@@ -339,7 +339,7 @@ bool ReadFileTail(std::string_view name, size_t max, std::string& bytes) {
 // --- Whole-file replacement: the buffer ----------------------------------------
 
 namespace {
-constexpr size_t TextBufferBytes = 256 * 1024;
+constexpr size_t TextBufferBytes = size_t{256} * 1024;
 }  // namespace
 
 void Replacement::Drain() {
@@ -377,7 +377,7 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
   size_t have = 0;
   bytes.resize(static_cast<size_t>(size) + 1);
   for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + 64 * 1024);
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + size_t{64} * 1024);
     int err = 0;
     int64_t n = file_system::ReadNext(h, bytes.data() + have, bytes.size() - have, err);
     if (n < 0) {
@@ -444,6 +444,7 @@ void SetAside(std::string_view name, std::string_view asideName) {
   if (err == 0 || err == dos_error::FileNotFound) return;
   // An earlier one in the way (the rename cannot replace it everywhere).
   file_system::Remove(aside);
+  // cppcheck-suppress knownConditionTrueFalse ; the second rename is made with the way cleared
   if (file_system::MoveName(path, aside) != 0) file_system::Remove(path);
 }
 

@@ -170,9 +170,9 @@ void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& sinc
   }
 }
 
-std::string Padded(int64_t n, int width) {
+std::string Padded(int64_t n, size_t width) {
   std::string s = std::to_string(n);
-  return std::string(s.size() < static_cast<size_t>(width) ? width - s.size() : 0, ' ') + s;
+  return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
 }
 
 }  // namespace
@@ -189,12 +189,12 @@ std::string VocabularyStats(std::string_view learnedCopy) {
   for (int64_t c : byHits) most = c > most ? c : most;
 
   std::string out = "Entradas en estudio: " + std::to_string(entries) + "\n";
-  for (int h = 0; h < LearnedHits; ++h) {
+  for (size_t h = 0; h < byHits.size(); ++h) {
     const int64_t c = byHits[h];
     // Scaled to the largest count; a count that is there shows at least one mark.
     int64_t bar = most == 0 ? 0 : (c * 40 + most / 2) / most;
     if (c > 0 && bar == 0) bar = 1;
-    out.append("  ").append(Padded(h, 2)).append(" aciertos: ").append(Padded(c, 7));
+    out.append("  ").append(Padded(static_cast<int64_t>(h), 2)).append(" aciertos: ").append(Padded(c, 7));
     if (bar > 0) out.append(" ").append(static_cast<size_t>(bar), '#');
     out += "\n";
   }

@@ -10,7 +10,8 @@ constexpr size_t MaxDigits = 18;
 
 std::string Hex(uint64_t v) {
   char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  // Sixteen digits always fit.
+  static_cast<void>(std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v)));
   return buf;
 }
 
@@ -83,7 +84,7 @@ std::optional<ImportJournalText> ParseJournal(std::string_view bytes) {
   if (rest.substr(0, Magic.size()) != Magic) return std::nullopt;
   rest.remove_prefix(Magic.size());
   ImportJournalText j;
-  std::string_view length, records, digest, check;
+  std::string_view length, check;
   if (!TakeLine(rest, "length", length) || !Decimal(length, j.Length)) return std::nullopt;
   if (rest.substr(0, 5) == "deck ") {
     for (std::string_view deck; rest.substr(0, 5) == "deck ";) {
@@ -91,6 +92,7 @@ std::optional<ImportJournalText> ParseJournal(std::string_view bytes) {
       j.Decks.emplace_back(deck);
     }
   } else {
+    std::string_view records, digest;
     if (!TakeLine(rest, "records", records) || !Decimal(records, j.Records)) return std::nullopt;
     if (!TakeLine(rest, "digest", digest) || !HexDigits(digest, j.Digest)) return std::nullopt;
   }

@@ -76,7 +76,7 @@ bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_vi
   // As ZVNUEVO.TXT is read, but with its lines whole: a deck's line holds
   // several fields.
   constexpr size_t Whole = static_cast<size_t>(-1);
-  constexpr size_t Piece = 64 * 1024;
+  constexpr size_t Piece = size_t{64} * 1024;
   TextDecoder decoder(Whole, Whole);
   storage.reserve(bytes.size() + bytes.size() / 8);
   DecodedLine line;
@@ -329,8 +329,8 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
   };
   // The bytes that end a run of a field's text, unquoted and quoted.
   bool stops[256] = {}, quotedStops[256] = {};
-  stops[static_cast<uint8_t>(sep)] = stops['\r'] = stops['\n'] = true;
-  quotedStops['"'] = quotedStops['\r'] = quotedStops['\n'] = true;
+  stops[static_cast<uint8_t>(sep)] = stops[uint8_t{'\r'}] = stops[uint8_t{'\n'}] = true;
+  quotedStops[uint8_t{'"'}] = quotedStops[uint8_t{'\r'}] = quotedStops[uint8_t{'\n'}] = true;
   auto runEnd = [&](const bool* table, size_t from) {
     while (from < text.size() && !table[static_cast<uint8_t>(text[from])]) ++from;
     return from;
@@ -393,10 +393,11 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
 
     // The named columns go before the word and translations are taken.
     for (auto it = header.LeftOut.rbegin(); it != header.LeftOut.rend(); ++it) {
-      const size_t k = static_cast<size_t>(*it - 1);
-      if (k >= nfields) continue;
-      std::rotate(fields.begin() + k, fields.begin() + k + 1, fields.begin() + nfields);
-      std::rotate(quoted.begin() + k, quoted.begin() + k + 1, quoted.begin() + nfields);
+      const auto k = static_cast<std::ptrdiff_t>(*it - 1);
+      const auto end = static_cast<std::ptrdiff_t>(nfields);
+      if (k >= end) continue;
+      std::rotate(fields.begin() + k, fields.begin() + k + 1, fields.begin() + end);
+      std::rotate(quoted.begin() + k, quoted.begin() + k + 1, quoted.begin() + end);
       --nfields;
     }
     if (nfields < 2) {

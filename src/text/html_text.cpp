@@ -55,7 +55,7 @@ size_t DecodeOne(std::string_view s, size_t pos, std::string& out) {
     // Past U+10FFFF the value only has to stay too big.
     while (i < s.size() && (hex ? IsHex(s[i]) : IsDigit(s[i]))) {
       char c = s[i];
-      unsigned digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      const auto digit = static_cast<unsigned>(IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
       if (code <= 0x10FFFF) code = code * (hex ? 16 : 10) + digit;
       ++i;
     }

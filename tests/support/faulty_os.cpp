@@ -559,7 +559,7 @@ void Disarm() {
   recorder::on = false;
 }
 
-void Watch(std::vector<std::string> folders, std::string keepDir, std::string statesFile, bool prefixesOnly) {
+void Watch(const std::vector<std::string>& folders, std::string keepDir, std::string statesFile, bool prefixesOnly) {
   std::lock_guard<std::mutex> hold(recorder::guard);
   recorder::folders.clear();
   for (const std::string& f : folders) recorder::folders.push_back(recorder::RealFolder(f));

@@ -24,6 +24,7 @@ void PrintTo(const Line& l, std::ostream* os) { *os << (l.Utf8 ? "utf8:" : "1252
 
 std::vector<Line> Lines(const std::deque<DecodedLine>& decoded) {
   std::vector<Line> out;
+  out.reserve(decoded.size());
   for (const DecodedLine& d : decoded) out.push_back({d.Bytes, d.Utf8});
   return out;
 }

@@ -4,7 +4,7 @@
 
 #include "platform/errors.h"
 
-namespace posix {
+namespace posix_errors {
 
 int DosErrorFromErrno(int err) {
   switch (err) {
@@ -30,4 +30,4 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-}  // namespace posix
+}  // namespace posix_errors

@@ -2,11 +2,11 @@
 // files.h, for every call of the POSIX back ends.
 #pragma once
 
-namespace posix {
+namespace posix_errors {
 
 // A missing name 2, a missing folder on the way 3, a refusal 5, a full disk
 // 101, a read-only file system 150, a missing medium 152, anything else a
 // hardware failure (162).
 int DosErrorFromErrno(int err);
 
-}  // namespace posix
+}  // namespace posix_errors

@@ -30,7 +30,7 @@ using file_system::ResolveLinks;
 
 namespace {
 
-int LastError() { return posix::DosErrorFromErrno(errno); }
+int LastError() { return posix_errors::DosErrorFromErrno(errno); }
 
 int Fd(const FileHandle& h) { return static_cast<int>(h.Os()); }
 
@@ -461,8 +461,8 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
 
 // --- Whole-file replacement ------------------------------------------------------
 
-Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  target_ = ResolveLinks(target);
+Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize)
+    : target_(ResolveLinks(target)) {
   int refused = CheckReplaceablePath(target_);
   if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
   temp_.Name = DirOf(target_) + std::string(tempName);
@@ -577,9 +577,14 @@ long LockHolder(const struct stat& st) {
     std::istringstream words(line);
     std::string number, kind, mode, access, pid, where;
     if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK") continue;
-    unsigned major = 0, minor = 0;
-    unsigned long long node = 0;
-    if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+    // MAJOR:MINOR:INODE, the first two in hexadecimal.
+    char* end = nullptr;
+    const unsigned long major = std::strtoul(where.c_str(), &end, 16);
+    if (*end != ':') continue;
+    const unsigned long minor = std::strtoul(end + 1, &end, 16);
+    if (*end != ':') continue;
+    const unsigned long long node = std::strtoull(end + 1, &end, 10);
+    if (*end != '\0') continue;
     if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && node == st.st_ino)
       return std::strtol(pid.c_str(), nullptr, 10);
   }

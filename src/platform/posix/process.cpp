@@ -23,7 +23,7 @@ void Prepare() {
     }
   }
   // A file-size limit must fail the write, not kill the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));  // cannot fail for this signal
 }
 
 std::string AbsoluteName(const std::string& name) {
@@ -38,7 +38,7 @@ std::string AbsoluteName(const std::string& name) {
 
 int ChangeDirectory(const char* dir) {
   if (::chdir(dir) == 0) return 0;
-  return posix::DosErrorFromErrno(errno);
+  return posix_errors::DosErrorFromErrno(errno);
 }
 
 void BinaryStandardOutput() {}
