@@ -47,6 +47,17 @@ class Folder(unittest.TestCase):
     def entries(self):
         return records_of(self.read("ZORVA.DAT"))
 
+    def imported_elsewhere(self, deck):
+        """The ZORVA.DAT that importing `deck` makes in an empty folder."""
+        other = tempfile.mkdtemp(prefix="zorva-e2e-decks-other-")
+        self.addCleanup(shutil.rmtree, other, True)
+        with open(os.path.join(other, "in.tsv"), "wb") as f:
+            f.write(deck)
+        r = run("--import", "in.tsv", cwd=other)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(other, "ZORVA.DAT"), "rb") as f:
+            return f.read()
+
 
 class Import(Folder):
     def test_decks_into_a_folder_without_vocabulary(self):
@@ -155,14 +166,7 @@ class RoundTrip(Folder):
         entries, then the exported ones byte for byte."""
         mine = self.entries()
         r = self.zorva("--export")
-        other = tempfile.mkdtemp(prefix="zorva-e2e-decks-other-")
-        self.addCleanup(shutil.rmtree, other, True)
-        with open(os.path.join(other, "in.tsv"), "wb") as f:
-            f.write(r.stdout)
-        r = run("--import", "in.tsv", cwd=other)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        with open(os.path.join(other, "ZORVA.DAT"), "rb") as f:
-            data = f.read()
+        data = self.imported_elsewhere(r.stdout)
         kept = [e for e in mine[1:] if e[1] < 14]
         if entries is not None:
             self.assertEqual(kept, entries)
@@ -235,14 +239,7 @@ class ControlCodes(Folder):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual([b for b in r.stdout if (b < 32 and b not in (9, 10)) or b == 127], [])
         self.assertIn("esc\u241b[2J\tborra\t0\n", r.stdout.decode())
-        other = tempfile.mkdtemp(prefix="zorva-e2e-decks-other-")
-        self.addCleanup(shutil.rmtree, other, True)
-        with open(os.path.join(other, "in.tsv"), "wb") as f:
-            f.write(r.stdout)
-        r = run("--import", "in.tsv", cwd=other)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        with open(os.path.join(other, "ZORVA.DAT"), "rb") as f:
-            data = f.read()
+        data = self.imported_elsewhere(r.stdout)
         self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in entries) +
                          record(b"tab here > a b", 4))
 
