@@ -81,6 +81,11 @@ TEST(Deck, FilesAndTheRecordsTheyMake) {
       {"an empty side in quotes is meant", "\"\"\tsolo\nhola\t\"\"\n", {{1, "", "solo", -1}, {2, "hola", "", -1}}},
       {"a no-break space is a blank", "a\xC2\xA0" "b\t\xC2\xA0" "c\n", {{1, "a b", " c", -1}}},
       {"a > in the translations side stays", "menos\tless > none\n", {{1, "menos", "less > none", -1}}},
+      // Only strict UTF-8 is UTF-8: an overlong '>' (C0 BE) makes the line
+      // Windows-1252, where it is two letters; NFC makes no ';' of U+037E.
+      {"an overlong > is no separator", "x\xC0\xBEy\tz\n", {{1, "x\xC3\x80\xC2\xBEy", "z", -1}}},
+      {"a surrogate in UTF-8 is no character", "x\xED\xA0\x80y\tz\n", {{1, "x\xC3\xAD \xE2\x82\xACy", "z", -1}}},  // its A0 a blank
+      {"U+037E stays itself", "a\xCD\xBE" "b;c\n", {{1, "a\xCD\xBE" "b", "c", -1}}},
       {"255 characters fit, not bytes", std::string(126, 'w') + "\t" + enye126 + "\n",
        {{1, std::string(126, 'w'), enye126, -1}}},
       {"UTF-8 precomposed", "caf\xC3\xA9\tcaf\xC3\xA9 con leche\n", {{1, "caf\xC3\xA9", "caf\xC3\xA9 con leche", -1}}},
@@ -151,6 +156,7 @@ TEST(Deck, RefusalsSayWhereAndWhy) {
       {"\"x>y\",z\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
       {"#html:true\nx &gt; y\tmayor que\n", "deck.txt:2: the word side holds \">\", which parts an entry's sides"},
       {"<b>red</b>\trojo\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
+      {"x >\xCC\xB8 y\tz\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
       {"hola,\n", "deck.txt:1: the translations side is empty"},
       {"hola\t \xC2\xA0\n", "deck.txt:1: the translations side is empty"},
       {"#html:true\nhola\t<br>&nbsp;\n", "deck.txt:2: the translations side is empty"},
