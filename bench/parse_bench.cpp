@@ -66,13 +66,14 @@ int main(int argc, char** argv) {
       {"deck-open-quote", [](size_t b) { ReadWhole(std::string(1, '"').append(Repeat("a;", b))); }},
       {"deck-windows-1252", [](size_t b) { ReadWhole(Deck("", Repeat("ni\xF1o ", b))); }},
       {"deck-decomposed", [](size_t b) { ReadWhole(Deck("", Repeat("e\xCC\x81", b))); }},
+      {"deck-no-break-spaces", [](size_t b) { ReadWhole(Deck("", "a" + Repeat("\xC2\xA0", b))); }},
       {"html-many-<a", [](size_t b) { (void)HtmlToText(Repeat("<a", b)); }},
       {"new-vocab-one-line", [](size_t b) { ReadNewVocab(Repeat("a > b ", b)); }},
       {"new-vocab-utf16", [](size_t b) { ReadNewVocab(std::string("\xFF\xFE").append(Repeat(std::string("a\0>\0\r\0\n\0", 8), b))); }},
   };
   std::printf("%-26s %4s %10s\n", "case", "MB", "seconds");
   for (const Case& c : cases)
-    for (size_t mb : {1, 2, 4}) {
+    for (const size_t mb : {size_t{1}, size_t{2}, size_t{4}}) {
       const size_t bytes = mb << 20;
       std::printf("%-26s %4zu %10.4f\n", c.name, mb, Seconds([&] { c.run(bytes); }, reps));
     }

@@ -256,9 +256,19 @@ bool IsBlankText(std::string_view s) {
 // Tabs, line breaks and no-break spaces inside a field become blanks, so
 // that a side of blanks alone is empty.
 void Flatten(std::string& s) {
-  for (char& c : s)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  for (size_t at = s.find("\xC2\xA0"); at != std::string::npos; at = s.find("\xC2\xA0", at)) s.replace(at, 2, " ");
+  // In place, one pass: a no-break space's two bytes become one.
+  size_t out = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\t' || c == '\n' || c == '\r') {
+      c = ' ';
+    } else if (c == '\xC2' && i + 1 < s.size() && s[i + 1] == '\xA0') {
+      c = ' ';
+      ++i;
+    }
+    s[out++] = c;
+  }
+  s.resize(out);
 }
 
 // Characters, not bytes, of valid UTF-8 without blanks at either end: each
