@@ -39,7 +39,8 @@ void TextDecoder::Feed(std::string_view bytes) {
 
 // The form from the first four bytes (fewer at the end of a short file):
 // a byte-order mark, else the NUL pattern of a first ASCII character in
-// UTF-32 or of two first Latin-1 ones in UTF-16, else bytes. The bytes after a mark are fed again.
+// UTF-32 or of two first Latin-1 ones in UTF-16, else bytes. The bytes
+// after a mark are fed again.
 void TextDecoder::Choose(bool atEnd) {
   const std::string_view s = start_;
   if (s.size() < 4 && !atEnd) {
