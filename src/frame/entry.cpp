@@ -127,6 +127,10 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
       case Option::Stats:
         kind = CommandLineUse::Kind::Stats, name = "--stats";
         break;
+      case Option::Svg:
+        if (given.Value.empty()) return refuse("option '--svg' needs a file name");
+        use.SvgFile = given.Value;
+        continue;
       case Option::Help:
       case Option::Version:
         continue;
@@ -136,6 +140,7 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
     use.What = kind;
     chosen = name;
   }
+  if (use.SvgFile && use.What != CommandLineUse::Kind::Stats) return refuse("option '--svg' goes with '--stats'");
   return use;
 }
 

@@ -1,6 +1,7 @@
 #include "frame/main.h"
 
 #include "drill/drill.h"
+#include "drill/study_log.h"
 #include "external/editor_copy.h"
 #include "frame/cursor.h"
 #include "platform/files.h"
@@ -25,9 +26,12 @@ void Main() {
     // Decides from the last record, so before imported entries are appended.
     PurgeLearned();
     ImportNewVocabulary();
+    BeginStudySession();
     RunDrill();
+    EndStudySession();
   } catch (const ProgramExit&) {
     // Esc at a terminal too small to show the screen.
+    EndStudySession();
     TakeBackEditorCopies();
     throw;
   } catch (const signals::Interrupted&) {
