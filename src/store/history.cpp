@@ -86,6 +86,7 @@ bool DateOf(std::string_view time, int32_t& day) {
 }  // namespace
 
 DayCounts& StudyHistory::At(int32_t day) {
+  if (!days_.empty() && day == lastIndexDay_) return days_[lastIndex_];
   if (days_.empty()) {
     first_ = day;
     days_.resize(1);
@@ -95,7 +96,9 @@ DayCounts& StudyHistory::At(int32_t day) {
   } else if (day > LastDay()) {
     days_.resize(static_cast<size_t>(day - first_) + 1);
   }
-  return days_[static_cast<size_t>(day - first_)];
+  lastIndexDay_ = day;
+  lastIndex_ = static_cast<size_t>(day - first_);
+  return days_[lastIndex_];
 }
 
 DayCounts StudyHistory::Day(int32_t day) const {
@@ -104,32 +107,58 @@ DayCounts StudyHistory::Day(int32_t day) const {
 }
 
 void StudyHistory::Line(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::string_view field[5];
-  size_t n = 0, from = 0;
-  while (n < 5) {
-    const size_t tab = line.find('\t', from);
-    field[n++] = line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
-    if (tab == std::string_view::npos) break;
-    from = tab + 1;
+  // The hot loop of --stats: fields found with memchr, the day of the line
+  // before reused while the date stays the same.
+  const char* p = line.data();
+  const char* end = p + line.size();
+  if (end > p && end[-1] == '\r') --end;
+  // The short fields are scanned by hand, the longer ones with memchr; the
+  // time has its fixed width in every line this program writes.
+  auto scan = [end](const char* from) -> const char* {
+    for (const char* q = from; q < end; ++q)
+      if (*q == '\t') return q;
+    return nullptr;
+  };
+  auto find = [end](const char* from) {
+    return static_cast<const char*>(std::memchr(from, '\t', static_cast<size_t>(end - from)));
+  };
+  const char* tab[4];
+  constexpr ptrdiff_t TimeWidth = 25;
+  tab[0] = end - p > TimeWidth && p[TimeWidth] == '\t' ? p + TimeWidth : find(p);
+  // The first line, a line of another program, a line cut short: none has
+  // the five fields.
+  if (tab[0] == nullptr || (tab[1] = scan(tab[0] + 1)) == nullptr || (tab[2] = find(tab[1] + 1)) == nullptr ||
+      (tab[3] = scan(tab[2] + 1)) == nullptr)
+    return;
+  if (tab[0] - p < 10) return;
+  if (!lastDate_.empty() && std::memcmp(p, lastDate_.data(), 10) == 0) {
+    if (lastDay_ == NoDay) return;
+  } else {
+    lastDate_.assign(p, 10);
+    int32_t day = 0;
+    // Days beyond any the clock can give would only stretch the chart.
+    if (!DateOf(std::string_view(p, static_cast<size_t>(tab[0] - p)), day) || day < DayNumber(1900, 1, 1) ||
+        day > DayNumber(9999, 12, 31)) {
+      lastDay_ = NoDay;
+      return;
+    }
+    lastDay_ = day;
   }
-  // The first line, a line of another program, a line cut short: none
-  // names a day and an event.
-  int32_t day = 0;
-  if (n < 5 || !DateOf(field[0], day)) return;
-  const std::string_view event = field[1];
-  const int64_t hits = Number(field[3]), answers = Number(field[4]);
-  // Days beyond any the clock can give would only stretch the chart.
-  if (day < DayNumber(1900, 1, 1) || day > DayNumber(9999, 12, 31)) return;
+  const std::string_view event(tab[0] + 1, static_cast<size_t>(tab[1] - tab[0] - 1));
+  const std::string_view hitsText(tab[2] + 1, static_cast<size_t>(tab[3] - tab[2] - 1));
   if (event == "bien") {
-    DayCounts& d = At(day);
+    DayCounts& d = At(lastDay_);
     ++d.Right;
-    if (hits == LearnedHits) ++d.Learned;
+    if (hitsText.size() == 2 && hitsText[0] == '1' && hitsText[1] == '4') ++d.Learned;
   } else if (event == "mal") {
-    ++At(day).Failed;
-    if (auto it = failures_.find(field[2]); it != failures_.end()) ++it->second;
-  } else if (event == "inicio" && hits >= 0 && answers >= 0) {
-    DayCounts& d = At(day);
+    ++At(lastDay_).Failed;
+    if (failures_.empty()) return;
+    const std::string_view entry(tab[1] + 1, static_cast<size_t>(tab[2] - tab[1] - 1));
+    if (auto it = failures_.find(entry); it != failures_.end()) ++it->second;
+  } else if (event == "inicio") {
+    const int64_t hits = Number(hitsText), answers = Number(std::string_view(tab[3] + 1, static_cast<size_t>(end - tab[3] - 1)));
+    if (hits < 0 || answers < 0) return;
+    DayCounts& d = At(lastDay_);
     d.InStudy = hits;
     d.LearnedSoFar = answers;
   }

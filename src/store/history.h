@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,10 +56,17 @@ class StudyHistory {
   void Line(std::string_view line);
   DayCounts& At(int32_t day);
 
+  static constexpr int32_t NoDay = INT32_MIN;
   FailureCounts failures_;
   std::vector<DayCounts> days_;
   int32_t first_ = 0;
   std::string partial_;
+  // The date text of the line before and its day (NoDay: not a date).
+  std::string lastDate_;
+  int32_t lastDay_ = NoDay;
+  // The day At() found last and where it is.
+  int32_t lastIndexDay_ = NoDay;
+  size_t lastIndex_ = 0;
 };
 
 // Reads ZVDIARIO.TXT into `history` through a read-only view of it; false
