@@ -43,6 +43,11 @@ void Main() {
     } catch (const RuntimeError&) {
       // What could not be taken back stays in its copy; the signal still ends the run.
     }
+    try {
+      EndStudySession();
+    } catch (const RuntimeError&) {
+      // A log that cannot take the end loses only that line.
+    }
     throw;
   }
   // No editor's copy is left behind; one whose file cannot be rewritten stays

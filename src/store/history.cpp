@@ -86,24 +86,16 @@ bool DateOf(std::string_view time, int32_t& day) {
 }  // namespace
 
 DayCounts& StudyHistory::At(int32_t day) {
-  if (!days_.empty() && day == lastIndexDay_) return days_[lastIndex_];
-  if (days_.empty()) {
-    first_ = day;
-    days_.resize(1);
-  } else if (day < first_) {
-    days_.insert(days_.begin(), static_cast<size_t>(first_ - day), DayCounts{});
-    first_ = day;
-  } else if (day > LastDay()) {
-    days_.resize(static_cast<size_t>(day - first_) + 1);
+  if (lastAt_ == nullptr || day != lastAtDay_) {
+    lastAt_ = &days_[day];
+    lastAtDay_ = day;
   }
-  lastIndexDay_ = day;
-  lastIndex_ = static_cast<size_t>(day - first_);
-  return days_[lastIndex_];
+  return *lastAt_;
 }
 
 DayCounts StudyHistory::Day(int32_t day) const {
-  if (days_.empty() || day < first_ || day > LastDay()) return {};
-  return days_[static_cast<size_t>(day - first_)];
+  const auto it = days_.find(day);
+  return it == days_.end() ? DayCounts{} : it->second;
 }
 
 void StudyHistory::Line(std::string_view line) {
@@ -471,16 +463,14 @@ std::string HistorySvg(const StudyHistory& history, bool hasLog, int32_t today,
     const int32_t first = history.FirstDay(), last = history.LastDay();
     const int32_t n = last - first + 1;
     int64_t most = 0, mostEntries = 0;
-    for (int32_t d = first; d <= last; ++d) {
-      const DayCounts c = history.Day(d);
+    for (const auto& [d, c] : history.Days()) {
       most = std::max(most, c.Right + c.Failed);
       mostEntries = std::max({mostEntries, c.InStudy, c.LearnedSoFar});
     }
     const Frame& a = AnswersFrame;
     Axes(out, a, "respuestas", "Respuestas por d\u00eda", "respuestas", most);
     const double w = a.W / n;
-    for (int32_t d = first; d <= last; ++d) {
-      const DayCounts c = history.Day(d);
+    for (const auto& [d, c] : history.Days()) {
       if (most == 0 || c.Right + c.Failed == 0) continue;
       const double x = a.X + w * (d - first), bottom = a.Y + a.H;
       const double hr = a.H * static_cast<double>(c.Right) / static_cast<double>(most);
@@ -496,8 +486,7 @@ std::string HistorySvg(const StudyHistory& history, bool hasLog, int32_t today,
     Axes(out, s, "sesiones", "Entradas al empezar cada sesi\u00f3n", "entradas",
          mostEntries);
     std::vector<std::pair<double, double>> study, learned;
-    for (int32_t d = first; d <= last; ++d) {
-      const DayCounts c = history.Day(d);
+    for (const auto& [d, c] : history.Days()) {
       if (c.InStudy < 0) continue;
       const double x = s.X + s.W * (d - first + 0.5) / n;
       auto y = [&](int64_t v) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -48,8 +49,11 @@ class StudyHistory {
   // Counts of `day`; all zero for a day the log does not name.
   DayCounts Day(int32_t day) const;
   bool Empty() const { return days_.empty(); }
-  int32_t FirstDay() const { return first_; }
-  int32_t LastDay() const { return first_ + static_cast<int32_t>(days_.size()) - 1; }
+  int32_t FirstDay() const { return days_.begin()->first; }
+  int32_t LastDay() const { return days_.rbegin()->first; }
+  // Only the days the log names, in order: a stray date centuries away
+  // costs one day, not the years between.
+  const std::map<int32_t, DayCounts>& Days() const { return days_; }
   const FailureCounts& Failures() const { return failures_; }
 
  private:
@@ -58,15 +62,14 @@ class StudyHistory {
 
   static constexpr int32_t NoDay = INT32_MIN;
   FailureCounts failures_;
-  std::vector<DayCounts> days_;
-  int32_t first_ = 0;
+  std::map<int32_t, DayCounts> days_;
   std::string partial_;
   // The date text of the line before and its day (NoDay: not a date).
   std::string lastDate_;
   int32_t lastDay_ = NoDay;
-  // The day At() found last and where it is.
-  int32_t lastIndexDay_ = NoDay;
-  size_t lastIndex_ = 0;
+  // The day At() found last and its counts (a map keeps them in place).
+  int32_t lastAtDay_ = NoDay;
+  DayCounts* lastAt_ = nullptr;
 };
 
 // Reads ZVDIARIO.TXT into `history` through a read-only view of it; false

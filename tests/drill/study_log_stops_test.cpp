@@ -1,7 +1,9 @@
 // Grading stopped at any of its calls, by a kill or a power cut: every
 // change the vocabulary shows has its line in ZVDIARIO.TXT, the log holds
 // at most the one answer whose change did not land, and the next append
-// leaves a log of whole lines.
+// leaves a log of whole lines. A link in its place follows the owner rule.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +110,41 @@ TEST_F(StudyLogStops, EveryChangeTheVocabularyShowsHasItsLine) {
     }
   }
   std::printf("[          ] %d stopped answers\n", runs);
+}
+
+}  // namespace
+
+namespace {
+
+// ZVDIARIO.TXT as a link: followed where it belongs to the user or to the
+// folder's owner, as every other file of the program; any other link is
+// no file to write (error 5), and nothing is written where it points.
+TEST_F(StudyLogStops, ALinkIsFollowedByTheOwnerRule) {
+  const std::string target = fs::current_path().string() + "/elsewhere.txt";
+  WriteVocabulary({{HeaderText().Str(), 0}, {"a > b", 3}});
+  EnsureLearnedCopyFile();
+  WriteFileBytes("elsewhere.txt", Header);
+  ASSERT_EQ(symlink(target.c_str(), file_names::StudyLog), 0);
+  OpenVocabulary();
+  BeginStudySession();
+  EndStudySession();
+  EXPECT_TRUE(fs::is_symlink(file_names::StudyLog));
+  EXPECT_EQ(ReadFileBytes("elsewhere.txt"),
+            Header + "2004-01-05T10:15:02+01:00\tinicio\t\t1\t0\n2004-01-05T10:15:02+01:00\tfin\t\t\t\n");
+  Close(VocabFile);
+
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  const std::string before = ReadFileBytes("elsewhere.txt");
+  ASSERT_EQ(lchown(file_names::StudyLog, 65534, 65534), 0);
+  OpenVocabulary();
+  try {
+    BeginStudySession();
+    ADD_FAILURE() << "a stranger's link was followed";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Code, 5);
+  }
+  EXPECT_EQ(ReadFileBytes("elsewhere.txt"), before);
+  EXPECT_TRUE(fs::is_symlink(file_names::StudyLog));
 }
 
 }  // namespace
