@@ -215,7 +215,8 @@ class WineZorva(E2ETestCase):
         self.assertEqual(s.exit_status(timeout=30), 0xC000013A & 0xFF)
         s.wait_for(lambda rows: not any("Black ?" in "".join(c.ch for c in r) for r in rows),
                    what="the console's own screen back", after_end=True)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT",
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT",
+                                                        "ZVNUEVO.TXT",
                                                         "calls.txt"])
 
     def test_a_read_only_vocabulary_is_refused_over_the_title_screen(self):
