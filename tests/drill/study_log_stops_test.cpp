@@ -116,6 +116,56 @@ TEST_F(StudyLogStops, EveryChangeTheVocabularyShowsHasItsLine) {
 
 namespace {
 
+// Every disk a power cut may leave during an answer (writes reordered,
+// sectors torn), explored: none shows the vocabulary's change without the
+// answer's whole line.
+TEST_F(StudyLogStops, NoDiskACutMayLeaveShowsAChangeWithoutItsLine) {
+  const Answer answers[] = {
+      {"right", 4, "rojo", 5, "bien\tRed > Rojo\t5\t1"},
+      {"the learned step", 13, "rojo", 14, "bien\tRed > Rojo\t14\t1"},
+  };
+  const std::string work = fs::current_path().string(), keep = work + "-keep", states = work + "-states";
+  int disks = 0;
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.Name);
+    const std::string line = "2004-01-05T10:15:02+01:00\t" + a.Logged + "\n";
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 200);
+      Prepare(a);
+      std::error_code ec;
+      fs::remove_all(keep, ec);
+      fs::create_directory(keep);
+      fs::remove(states, ec);
+      const int code = child::Run([&] {
+        faulty_os::Watch({work}, keep, states);
+        faulty_os::Arm(Mode::Explore, n);
+        GradeRecordTwo(a);
+        FileSize(VocabFile);
+        faulty_os::Disarm();
+      });
+      if (code == 0) break;  // the answer ran to its end before call n
+      ASSERT_EQ(code, faulty_os::PowerCutExit);
+      for (const faulty_os::DiskState& disk : faulty_os::ReadStates(states)) {
+        ++disks;
+        auto bytesOf = [&](const std::string& name) -> std::string {
+          const auto at = disk.Names.find(work + "/" + name);
+          return at == disk.Names.end() ? std::string() : disk.Nodes.at(at->second).Bytes;
+        };
+        const std::string vocab = bytesOf(file_names::Vocabulary), log = bytesOf(file_names::StudyLog);
+        ASSERT_GE(vocab.size(), 3u * 257);
+        const int hits = static_cast<uint8_t>(vocab[2 * 257 + 256]);
+        if (hits == a.HitsAfter) {
+          ASSERT_NE(log.find(line), std::string::npos) << "call " << n << ": the change without its line";
+        }
+      }
+    }
+  }
+  std::printf("[          ] %d disks\n", disks);
+  std::error_code ec;
+  fs::remove_all(keep, ec);
+  fs::remove(states, ec);
+}
+
 // ZVDIARIO.TXT as a link: followed where it belongs to the user or to the
 // folder's owner, as every other file of the program; any other link is
 // no file to write (error 5), and nothing is written where it points.
