@@ -99,8 +99,12 @@ int Export(const CommandLineUse& use) {
 // temporary beside it, which the next one removes.
 int WriteSvg(const std::string& target, const std::string& svg) {
   const FileIdentity there = IdentityOf(target);
-  if (there.Exists && (there == IdentityOf(VocabFile) || !FileExists(target)))
-    return Fail(target + ": not a file the picture may replace");
+  // The picture never takes the place of one of the learner's files.
+  bool ours = there == IdentityOf(VocabFile);
+  for (const char* name : {file_names::StudyLog, file_names::LearnedCopy, file_names::NewVocabulary,
+                           file_names::StudyList, file_names::Readme})
+    ours = ours || there == IdentityOf(name);
+  if (there.Exists && (ours || !FileExists(target))) return Fail(target + ": not a file the picture may replace");
   const std::string temp = TemporaryNameFor(target);
   RemoveTemporaryBeside(target, temp);
   Replacement out(target, temp);

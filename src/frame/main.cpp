@@ -28,11 +28,10 @@ void Main() {
     ImportNewVocabulary();
     BeginStudySession();
     RunDrill();
-    EndStudySession();
   } catch (const ProgramExit&) {
     // Esc at a terminal too small to show the screen.
-    EndStudySession();
     TakeBackEditorCopies();
+    EndStudySession();
     throw;
   } catch (const signals::Interrupted&) {
     // Ctrl+C, Ctrl+\, SIGTERM or SIGHUP, also while an editor ran: its copy
@@ -53,6 +52,7 @@ void Main() {
   // No editor's copy is left behind; one whose file cannot be rewritten stays
   // with the learner's words, for the next start.
   TakeBackEditorCopies();
+  EndStudySession();
   Close(VocabFile);
   mouse::Stop();
   SetCursorShape(SavedCursorShape);

@@ -312,6 +312,21 @@ class StatsOfALog(unittest.TestCase):
         self.assertIn(b"--svg", r.stderr)
         self.assertEqual(os.listdir(self.dir), [])
 
+    def test_the_picture_never_replaces_the_learners_files(self):
+        self.seed()
+        log = self.lines([(0, "bien", "Black > Negro", 4, 1, "10:00:00+01:00")])
+        self.write("ZVDIARIO.TXT", log)
+        self.write("ZVCOPIA.TXT", b"\r\n")
+        os.symlink("ZVDIARIO.TXT", os.path.join(self.dir, "picture.svg"))
+        for name in ("ZORVA.DAT", "ZVDIARIO.TXT", "ZVCOPIA.TXT", "picture.svg"):
+            with self.subTest(name=name):
+                before = {n: open(os.path.join(self.dir, n), "rb").read() for n in ("ZORVA.DAT", "ZVDIARIO.TXT")}
+                r = subprocess.run([ZORVA_BIN, "-C", self.dir, "--stats", "--svg", name], capture_output=True)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"not a file the picture may replace", r.stderr)
+                self.assertEqual({n: open(os.path.join(self.dir, n), "rb").read()
+                                  for n in ("ZORVA.DAT", "ZVDIARIO.TXT")}, before)
+
 
 if __name__ == "__main__":
     unittest.main()
