@@ -252,8 +252,9 @@ TEST(HistoryChart, ColumnsStandWhereTheCountsSay) {
     EXPECT_EQ(c.Lines[0], "\u00daltimos 30 d\u00edas, respuestas por d\u00eda (2026-12-07 a 2027-01-05):");
     EXPECT_EQ(c.Lines[11], "      " + right + " bien  " + failed + " mal");
     if (!utf8) {
-      for (unsigned char ch : text.substr(c.Lines[0].size()))
-        EXPECT_LT(ch, 0x80) << "only ASCII below the title";
+      for (char ch : text.substr(c.Lines[0].size())) {
+        EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << "only ASCII below the title";
+      }
     }
   }
 }
