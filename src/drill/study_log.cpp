@@ -27,7 +27,8 @@ int64_t EntriesInStudy() {
   if (records <= 1) return 0;
   ForEachRecords(VocabFile, 1, records - 1, [&](const char* data, int32_t, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
-      const auto hits = static_cast<uint8_t>(data[static_cast<size_t>(i) * sizeof(VocabRecord) + offsetof(VocabRecord, Hits)]);
+      const size_t at = static_cast<size_t>(i) * sizeof(VocabRecord) + offsetof(VocabRecord, Hits);
+      const auto hits = static_cast<uint8_t>(data[at]);
       if (hits < LearnedHits) ++n;
     }
   });

@@ -148,7 +148,8 @@ void StudyHistory::Line(std::string_view line) {
     const std::string_view entry(tab[1] + 1, static_cast<size_t>(tab[2] - tab[1] - 1));
     if (auto it = failures_.find(entry); it != failures_.end()) ++it->second;
   } else if (event == "inicio") {
-    const int64_t hits = Number(hitsText), answers = Number(std::string_view(tab[3] + 1, static_cast<size_t>(end - tab[3] - 1)));
+    const int64_t hits = Number(hitsText);
+    const int64_t answers = Number(std::string_view(tab[3] + 1, static_cast<size_t>(end - tab[3] - 1)));
     if (hits < 0 || answers < 0) return;
     DayCounts& d = At(lastDay_);
     d.InStudy = hits;
@@ -195,7 +196,8 @@ bool ReadStudyLog(StudyHistory& history) {
   for (int64_t at = 0; at < size;) {
     const int64_t n = std::min(Piece, size - at);
     RecordView view;
-    if (at <= std::numeric_limits<int32_t>::max() - n) view = ViewRecords(log, static_cast<int32_t>(at), static_cast<int32_t>(n));
+    if (at <= std::numeric_limits<int32_t>::max() - n)
+      view = ViewRecords(log, static_cast<int32_t>(at), static_cast<int32_t>(n));
     if (!view.Empty()) {
       history.Feed(std::string_view(view.Data(), static_cast<size_t>(n)));
     } else {
@@ -337,11 +339,13 @@ std::string HistoryText(const StudyHistory& history, int32_t today, int64_t inSt
   // Most failures first; among equals, in the order of their text.
   const size_t shown = std::min<size_t>(hardest.size(), 10);
   std::partial_sort(hardest.begin(), hardest.begin() + static_cast<std::ptrdiff_t>(shown), hardest.end(),
-                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+                    [](const auto& a, const auto& b) {
+                      return a.first != b.first ? a.first > b.first : a.second < b.second;
+                    });
   out += "M\u00e1s dif\u00edciles:\n";
   const size_t width = shown == 0 ? 1 : std::to_string(hardest[0].first).size();
   for (size_t i = 0; i < shown; ++i)
-    out.append("  ").append(PaddedLeft(hardest[i].first, width)).append(" fallos  ").append(hardest[i].second).append("\n");
+    out.append("  ").append(PaddedLeft(hardest[i].first, width)).append(" fallos  ").append(hardest[i].second) += '\n';
 
   out += HistoryChart(history, today, utf8);
   return out;

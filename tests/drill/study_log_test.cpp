@@ -120,7 +120,8 @@ TEST_F(StudyLogTest, TheEntryIsLoggedWordFirst) {
   VocabRecord record = Load("Caf\x82 > Coffee", 3);
   uint8_t attempts = 0;
   GradeAnswer(ShortText("caf\x90"), record, ShortText("Coffee > Caf\x82"), attempts);
-  EXPECT_EQ(ReadFileBytes(file_names::StudyLog), Header + "2027-01-05T10:15:02+01:00\tbien\tCaf\xC3\xA9 > Coffee\t4\t1\n");
+  EXPECT_EQ(ReadFileBytes(file_names::StudyLog),
+            Header + "2027-01-05T10:15:02+01:00\tbien\tCaf\xC3\xA9 > Coffee\t4\t1\n");
 }
 
 TEST_F(StudyLogTest, ATornLastLineIsCutBackAtTheNextAppend) {
