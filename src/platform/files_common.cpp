@@ -288,10 +288,16 @@ namespace {
 // Where the last whole line of the open file ends: the byte after its last
 // LF, 0 when there is none. `size` is the file's length.
 int64_t EndOfLastLine(const FileHandle& h, int64_t size, std::string_view name) {
+  // Almost always the file ends with its LF: one byte read, however long
+  // the file has grown.
+  char last = 0;
+  int err = 0;
+  const int64_t one = file_system::ReadAt(h, &last, 1, size - 1, err);
+  if (one < 0) RunError(err, PlaceOf("read", name));
+  if (one == 1 && last == '\n') return size;
   char block[4096];
   for (int64_t end = size; end > 0;) {
     const int64_t from = end > static_cast<int64_t>(sizeof block) ? end - static_cast<int64_t>(sizeof block) : 0;
-    int err = 0;
     const int64_t got = file_system::ReadAt(h, block, static_cast<size_t>(end - from), from, err);
     if (got < 0) RunError(err, PlaceOf("read", name));
     for (int64_t k = got; k > 0; --k)
