@@ -1,15 +1,19 @@
 #include "frame/batch.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drill/study_log.h"
+#include "platform/clock.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "store/exchange.h"
+#include "store/history.h"
 #include "store/vocab_file.h"
 
 namespace {
@@ -118,11 +122,46 @@ int Export(const CommandLineUse& use) {
   return 0;
 }
 
-int Stats() {
+// Kill or power cut: the old FILE or the whole picture, and at most the
+// temporary beside it, which the next one removes.
+int WriteSvg(const std::string& target, const std::string& svg) {
+  const FileIdentity there = IdentityOf(target);
+  // The picture never takes the place of one of the program's files.
+  const bool ours = LeadsToAnyOf(target, OwnNames());
+  if (ours || (there.Exists && !FileExists(target))) return Fail(target + ": not a file the picture may replace");
+  const std::string temp = TemporaryNameFor(target);
+  RemoveTemporaryBeside(target, temp);
+  Replacement out(target, temp);
+  out.Write(svg);
+  out.Commit();
+  return 0;
+}
+
+int Stats(const CommandLineUse& use) {
   if (int refused = OpenToRead(); refused != 0) return refused;
   std::string learned;
   if (!ReadWholeFile(file_names::LearnedCopy, learned)) learned.clear();
-  const std::string text = VocabularyStats(learned);
+  std::string text = VocabularyStats(learned);
+  // The entries in study, by hits and by their text as the log names them.
+  FailureCounts inStudy;
+  std::array<int64_t, LearnedHits> byHits{};
+  int64_t entries = 0;
+  ForEachEntryInStudy([&](const VocabRecord& rec) {
+    inStudy.emplace(StudyLogEntry(rec.Line), 0);
+    ++byHits[rec.Hits];
+    ++entries;
+  });
+  StudyHistory history(std::move(inStudy));
+  const bool hasLog = ReadStudyLog(history);
+  const clock_service::Date d = clock_service::Today();
+  const int32_t today = DayNumber(d.Year, d.Month, d.Day);
+  text += hasLog ? HistoryText(history, today, entries, process::TextOutputIsUtf8()) : std::string(NoHistoryText);
+  if (use.SvgFile) {
+    if (int refused = WriteSvg(*use.SvgFile, HistorySvg(history, hasLog, today, byHits)); refused != 0) {
+      Close(VocabFile);
+      return refused;
+    }
+  }
   Close(VocabFile);
   // The date of ZVCOPIA.TXT is the file's text, whatever stands there.
   if (!WriteOut(Printable(text, true)) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
@@ -138,7 +177,7 @@ int RunNonInteractive(const CommandLineUse& use) {
     case CommandLineUse::Kind::Export:
       return Export(use);
     case CommandLineUse::Kind::Stats:
-      return Stats();
+      return Stats(use);
     case CommandLineUse::Kind::Screen:
       break;
   }

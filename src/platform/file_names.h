@@ -12,6 +12,8 @@ constexpr const char* NewVocabulary = "ZVNUEVO.TXT";
 constexpr const char* StudyList = "ZVLISTA.TXT";
 constexpr const char* LearnedCopy = "ZVCOPIA.TXT";
 constexpr const char* Readme = "ZVLEAME.TXT";
+// The study log: one line per answer, deletion and session, appended.
+constexpr const char* StudyLog = "ZVDIARIO.TXT";
 
 // Written beside the file they replace (beside the target of a link). Each
 // replacement has a name of its own, so that no two can ever remove or
@@ -23,6 +25,7 @@ constexpr const char* NewVocabularyTemp = "ZVNUEVO.TMP";
 constexpr const char* StudyListTemp = "ZVLISTA.TMP";
 constexpr const char* LearnedCopyTemp = "ZVCOPIA.TMP";
 constexpr const char* ReadmeTemp = "ZVLEAME.TMP";
+constexpr const char* StudyLogTemp = "ZVDIARIO.TMP";  // only to make it with its first line
 
 // The temporary file of a replacement of the text file `target`, one of the
 // four above; nullptr for any other name, which has none.
@@ -52,10 +55,10 @@ constexpr const char* EditorCopySuffix = ".utf8";
 
 // Every name above that the program writes in its folder; with the editor
 // copies of the text files, what no export may replace.
-constexpr std::array<const char*, 16> Own = {
-    Vocabulary,  NewVocabulary,     StudyList,      LearnedCopy,     Readme,     VocabularyTemp,
-    OrderedTemp, PurgedTemp,        NewVocabularyTemp, StudyListTemp, LearnedCopyTemp, ReadmeTemp,
-    ProbeTemp,   DirectoryProbe,    ImportJournal,  ImportJournalAside};
+constexpr std::array<const char*, 18> Own = {
+    Vocabulary,      NewVocabulary, StudyList,     LearnedCopy,       Readme,        StudyLog,
+    VocabularyTemp,  OrderedTemp,   PurgedTemp,    NewVocabularyTemp, StudyListTemp, LearnedCopyTemp,
+    ReadmeTemp,      StudyLogTemp,  ProbeTemp,     DirectoryProbe,    ImportJournal, ImportJournalAside};
 constexpr std::array<const char*, 4> Edited = {NewVocabulary, StudyList, LearnedCopy, Readme};
 
 }  // namespace file_names

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct VocabRecord;
+
 // Appends the entries of each deck (text/deck.h) to the open ZORVA.DAT,
 // all of them or none, each made as a line of ZVNUEVO.TXT makes one (with
 // the deck's hits, 0 where it has none). True with the number of entries
@@ -19,6 +21,10 @@ bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& co
 // no control byte but the tabs and line ends between fields and records,
 // and a deck that ImportDecks makes the same records of.
 void ExportVocabulary(const std::function<void(std::string_view)>& write);
+
+// The entries of the open ZORVA.DAT still in study, each to `use`, in file
+// order (learned and deleted ones go at the next start).
+void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use);
 
 // What --stats prints: the entries in study by hits, the entries learned
 // (from ZVCOPIA.TXT's bytes, empty when there is none) and how far the rest

@@ -192,7 +192,8 @@ class ExportFile(Folder):
 
     OWN = ["ZORVA.DAT", "ZVNUEVO.TXT", "ZVLISTA.TXT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZORVA.TMP", "ZORVA.ORD",
            "ZORVA.PUR", "ZVNUEVO.TMP", "ZVLISTA.TMP", "ZVCOPIA.TMP", "ZVLEAME.TMP", "ZORVA.PRB", "ZORVA.$$$",
-           "ZORVA.JNL", "ZORVA.JNX", "ZVNUEVO.TXT.utf8", "ZVLISTA.TXT.utf8", "ZVCOPIA.TXT.utf8", "ZVLEAME.TXT.utf8"]
+           "ZORVA.JNL", "ZORVA.JNX", "ZVDIARIO.TXT", "ZVDIARIO.TMP", "ZVNUEVO.TXT.utf8", "ZVLISTA.TXT.utf8",
+           "ZVCOPIA.TXT.utf8", "ZVLEAME.TXT.utf8"]
 
     def test_no_own_name_is_replaced_however_it_is_named(self):
         self.write("ZORVA.DAT", record(b"head", 0) + record(b"a > b", 3))
