@@ -16,20 +16,17 @@
 #include "store/history.h"
 #include "store/vocab_file.h"
 
-namespace {
-
-bool WriteOut(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-}
-
-// Text from files and the command line, made safe for a terminal: a
-// control byte would act on it (ESC begins a command), so each is a '?'
-// (line feeds too unless `lines`).
-std::string Printable(std::string_view text, bool lines = false) {
+std::string Printable(std::string_view text, bool lines) {
   std::string out(text);
   for (char& c : out)
     if ((static_cast<uint8_t>(c) < 0x20 && !(lines && c == '\n')) || c == 0x7F) c = '?';
   return out;
+}
+
+namespace {
+
+bool WriteOut(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
 int Fail(const std::string& message, int code = 1) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CommandLineUse {
@@ -14,6 +15,11 @@ struct CommandLineUse {
   std::optional<std::string> SvgFile;  // --svg FILE, with --stats
   std::optional<std::string> Directory;  // -C DIR, --directory=DIR
 };
+
+// Text from files and the command line, made safe for a terminal: a
+// control byte would act on it (ESC begins a command), so each is a '?'
+// (line feeds too unless `lines`).
+std::string Printable(std::string_view text, bool lines = false);
 
 // Runs an import, export or stats use in the current folder, the
 // vocabulary's lock already held; the exit code. Messages go to standard

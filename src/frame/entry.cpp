@@ -97,7 +97,7 @@ int Print(std::string_view text) {
 std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   const options::Parsed parsed = options::Parse(argc, argv);
   auto refuse = [](const std::string& why) {
-    const std::string text = options::ErrorText(options::Parsed{{}, why});
+    const std::string text = Printable(options::ErrorText(options::Parsed{{}, Printable(why)}), true);
     static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
     return options::UsageStatus;
   };
@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
         const std::string reason = err == dos_error::PathNotFound || err == dos_error::FileNotFound ? "no such folder"
                                    : err == dos_error::AccessDenied                                ? "access denied"
                                                                    : "error " + std::to_string(err);
-        static_cast<void>(std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str()));
+        static_cast<void>(
+            std::fprintf(stderr, "zorva: cannot work in %s: %s\n", Printable(*use->Directory).c_str(), reason.c_str()));
         return 2;
       }
     }

@@ -253,6 +253,10 @@ class ControlCodes(Folder):
         self.write("ZVCOPIA.TXT", b"\r\n" + b"=" * 34 + b"\r\n    Desde : \x1b[31mhoy\r\n" + b"=" * 34 + b"\r\n")
         r = self.zorva("--stats")
         self.assertIn(b"(desde ?[31mhoy)", r.stdout)
+        r = self.zorva("-\x1b[31m")
+        self.assertEqual((r.returncode, r.stderr), (2, b"zorva: unknown option '-?[31m'\nTry 'zorva --help'.\n"))
+        r = self.zorva("-C", "/no\x1b[1m", "--stats")
+        self.assertEqual((r.returncode, r.stderr), (2, b"zorva: cannot work in /no?[1m: no such folder\n"))
 
 
 class Stats(Folder):
