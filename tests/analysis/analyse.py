@@ -41,7 +41,8 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("tidy", "cppcheck"):
         sys.exit(__doc__)
     mode, source, build = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-    jobs = str(os.cpu_count() or 2)
+    # The workflow's share of the cores where test.sh gave it one, else all.
+    jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 2)
     into = os.path.join(build, "analysis", mode)
     if mode == "tidy":
         n = database(source, build, ["src", "tests", "bench"], into)
