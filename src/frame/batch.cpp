@@ -24,14 +24,41 @@ int NoVocabularyHere() {
   return Fail(std::string("no vocabulary here (") + file_names::Vocabulary + " is missing)");
 }
 
+std::string Plural(int32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What each deck gave, on standard output; what became "?" on standard error.
+std::string ImportReport(const CommandLineUse& use, const std::vector<DeckCounts>& counts) {
+  std::string report;
+  for (size_t i = 0; i < use.Files.size(); ++i) {
+    const DeckCounts& c = counts[i];
+    const std::string shown = ShownName(use, use.Files[i]);
+    report += Plural(c.Imported, "entry", "entries") + " imported, " + std::to_string(c.AlreadyThere) +
+              " already there from " + shown;
+    if (c.Skipped > 0) report += "; " + std::to_string(c.Skipped) + " skipped (cloze notes or an empty side)";
+    report += "\n";
+    if (c.Lost > 0)
+      std::fprintf(stderr, "zorva: %s:%d: \"%s\" is not in the code page; %s \"?\"\n", shown.c_str(),
+                   static_cast<int>(c.LostLine), c.LostChar.c_str(),
+                   Plural(c.Lost, "character became", "characters became").c_str());
+  }
+  return report;
+}
+
 int Import(const CommandLineUse& use) {
   std::string error;
   const bool fresh = !IdentityOf(file_names::Vocabulary).Exists;
   if (!TryOpenVocabulary(true)) return Fail(std::string("cannot write ") + file_names::Vocabulary + " in this folder");
-  std::vector<int32_t> counts;
+  std::vector<DeckToImport> decks;
+  for (const std::string& file : use.Files) decks.push_back({file, ShownName(use, file)});
+  DeckReading how;
+  how.Fields = use.Fields;
+  how.Strict = use.Strict;
+  std::vector<DeckCounts> counts;
   // One pass over the decks, their entries appended as they come: a refusal
   // takes them off again.
-  if (!ImportDecks(use.Files, counts, error)) {
+  if (!ImportDecks(decks, how, counts, error)) {
     Close(VocabFile);
     // A vocabulary made for decks that were refused goes again. Kill before
     // that: the vocabulary a first start makes, nothing of the decks.
@@ -43,10 +70,7 @@ int Import(const CommandLineUse& use) {
     return Fail(error);
   }
   Close(VocabFile);
-  std::string report;
-  for (size_t i = 0; i < use.Files.size(); ++i)
-    report += std::to_string(counts[i]) + (counts[i] == 1 ? " entry" : " entries") + " imported from " +
-              use.Files[i] + "\n";
+  const std::string report = ImportReport(use, counts);
   if (!WriteOut(report) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
   return 0;
 }
@@ -78,14 +102,16 @@ int Export(const CommandLineUse& use) {
   const FileIdentity there = IdentityOf(target);
   if (there.Exists && (there == IdentityOf(VocabFile) || !FileExists(target))) {
     Close(VocabFile);
-    return Fail(target + ": not a file the export may replace");
+    return Fail(ShownName(use, target) + ": not a file the export may replace");
   }
   const std::string temp = TemporaryNameFor(target);
   RemoveTemporaryBeside(target, temp);
   // Kill or power cut: the old FILE or the whole export, and at most the
   // temporary beside it, which the next export removes.
   Replacement out(target, temp);
-  ExportVocabulary([&](std::string_view block) { out.Write(block); });
+  const auto write = [&](std::string_view block) { out.Write(block); };
+  if (DeckFormatOf(target) == DeckFormat::Kvtml) ExportVocabularyKvtml(write);
+  else ExportVocabulary(write);
   out.Commit();
   Close(VocabFile);
   return 0;
@@ -102,6 +128,14 @@ int Stats() {
 }
 
 }  // namespace
+
+std::string ShownName(const CommandLineUse& use, const std::string& file) {
+  const bool absolute = file.starts_with('/') || file.starts_with('\\') || (file.size() > 1 && file[1] == ':');
+  if (!use.Directory || absolute) return file;
+  std::string shown = *use.Directory;
+  if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
+  return shown + file;
+}
 
 int RunNonInteractive(const CommandLineUse& use) {
   switch (use.What) {

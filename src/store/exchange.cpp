@@ -7,47 +7,49 @@
 #include "platform/cp850.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "formats/deck_formats.h"
 #include "store/import.h"
 #include "store/journal.h"
 #include "store/vocab_file.h"
 #include "text/deck.h"
+#include "text/learned_copy.h"
 #include "text/new_vocab_text.h"
 #include "text/normalize.h"
 
-bool CheckDecks(const std::vector<std::string>& files, std::string& error) {
-  VocabRecord spare;
-  for (const std::string& file : files)
-    if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return spare; }, error)) return false;
-  return true;
-}
-
 // Kill or power cut at any moment: the entries of every deck, or none of
 // them (the journal, which names the decks, undoes a part at the next start).
-bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error) {
+bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& reading, std::vector<DeckCounts>& counts,
+                 std::string& error) {
   counts.clear();
   std::vector<std::string> names;
-  for (const std::string& file : files) {
-    std::string name = process::AbsoluteName(file);
+  for (const DeckToImport& deck : decks) {
+    std::string name = process::AbsoluteName(deck.File);
     if (name.empty()) {
-      error = DeckMessage(file, {0, "its full name cannot be found"});
+      error = DeckMessage(deck.Shown, {0, "its full name cannot be found"});
       return false;
     }
     // The journal names each deck on a line of its own.
     if (!JournalDeckName(name)) {
-      error = DeckMessage(file, {0, "a name with a line break (CR or LF) cannot be imported"});
+      error = DeckMessage(deck.Shown, {0, "a name with a line break (CR or LF) cannot be imported"});
       return false;
     }
     names.push_back(std::move(name));
   }
+  // Nothing comes in twice: not what is there, learned or not, nor what an
+  // earlier deck or line of this import brought.
+  KnownEntries known;
+  known.AddVocabulary(FileSize(VocabFile));
+  known.AddLearnedCopy();
+  DeckReading how = reading;
+  how.Known = &known;
   DeckAppender entries(names);
   try {
-    for (const std::string& file : files) {
-      const int32_t before = entries.Count();
-      if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return entries.Next(); }, error)) {
+    for (const DeckToImport& deck : decks) {
+      DeckCounts& c = counts.emplace_back();
+      if (!ReadDeckEntries(deck.File, deck.Shown, how, [&]() -> VocabRecord& { return entries.Next(); }, c, error)) {
         entries.RollBack();
         return false;
       }
-      counts.push_back(entries.Count() - before);
     }
     entries.Flush();
   } catch (...) {
@@ -130,43 +132,27 @@ void ExportVocabulary(const std::function<void(std::string_view)>& write) {
   write(out);
 }
 
-namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view l = text.substr(pos, end - pos);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    lines.push_back(l);
-    pos = end + 1;
-  }
-  return lines;
+void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write) {
+  std::vector<KvtmlEntry> entries;
+  ForEachEntryInStudy([&](const VocabRecord& rec) {
+    KvtmlEntry& e = entries.emplace_back();
+    const ShortText& line = rec.Line;
+    size_t p = line.Find(">");
+    if (p == std::string_view::npos) p = line.Length();
+    AppendSide(e.Word, TrimSpaces(line.Sub(0, p)));
+    AppendSide(e.Translations, TrimSpaces(line.Sub(p + 1)));
+    e.Hits = rec.Hits;
+  });
+  write(KvtmlDocument(entries));
 }
 
-// The learned copy: its header runs to its second rule of "=", with the
-// date after "Desde :"; every line that is not empty after it is an entry.
+namespace {
+
+// The learned copy: the date after "Desde :" in its header; every entry.
 void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
   learned = 0;
-  since.clear();
-  // Text after a Ctrl-Z is no part of a text file.
-  if (size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
-  int rules = 0;
-  for (std::string_view l : SplitLines(bytes)) {
-    if (rules < 2) {
-      if (!l.empty() && l.find_first_not_of('=') == std::string_view::npos) ++rules;
-      else if (size_t d = l.find("Desde :"); d != std::string_view::npos && since.empty()) {
-        std::string_view rest = l.substr(d + 7);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-        since = std::string(rest);
-      }
-      continue;
-    }
-    if (l.find_first_not_of(' ') != std::string_view::npos) ++learned;
-  }
+  since = LearnedCopySince(bytes);
+  ForEachLearnedLine(bytes, [&](std::string_view) { ++learned; });
 }
 
 std::string Padded(int64_t n, int width) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "text/short_text.h"
 
 ShortText FormatToday();
@@ -13,3 +17,10 @@ void EnsureLearnedCopyFile();
 // its append, before the record's 14, left it there). Kill or power cut:
 // the line whole or not.
 void AppendLearnedEntry(const ShortText& Line);
+
+// The entry lines of ZVCOPIA.TXT's bytes (Windows-1252, each without its
+// line end), in order: every line after the header's second rule of "="
+// that is not blank; nothing after a Ctrl-Z.
+void ForEachLearnedLine(std::string_view bytes, const std::function<void(std::string_view)>& use);
+// The date after "Desde :" in its header, trimmed; empty where there is none.
+std::string LearnedCopySince(std::string_view bytes);
