@@ -54,16 +54,23 @@ std::string Attribute(const xmlNode* n, const char* name) {
   return v ? std::string(Chars(v.get())) : std::string();
 }
 
-// An element's text: line breaks and tabs made blanks, none at either end.
+// An element's text: every run of blanks, tabs and line breaks one blank,
+// none at either end.
 std::string TextOf(const xmlNode* n) {
   if (!n) return {};
   XmlText v(xmlNodeGetContent(n));
-  std::string s = v ? Chars(v.get()) : "";
-  for (char& c : s)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+  std::string out;
+  bool blank = false;
+  for (const char* c = v ? Chars(v.get()) : ""; *c; ++c) {
+    if (*c == ' ' || *c == '\n' || *c == '\r' || *c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += *c;
+  }
+  return out;
 }
 
 std::optional<int> SmallNumber(std::string_view s) {
