@@ -243,11 +243,10 @@ void ImportNewVocabulary() {
 
 void KnownEntries::AddVocabulary(int32_t records) {
   if (records <= 1) return;
-  texts_.reserve(texts_.size() + static_cast<size_t>(records));
   ForEachRecords(VocabFile, 1, records - 1, [&](const char* block, int32_t, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       const char* r = block + static_cast<size_t>(i) * sizeof(VocabRecord);
-      texts_.emplace(r + 1, static_cast<uint8_t>(r[0]));
+      Add(std::string_view(r + 1, static_cast<uint8_t>(r[0])));
     }
   });
 }
@@ -256,10 +255,41 @@ void KnownEntries::AddLearnedCopy() {
   std::string bytes;
   if (!ReadWholeFile(file_names::LearnedCopy, bytes)) return;
   // Its lines are entries in Windows-1252, as the study loop appended them.
-  ForEachLearnedLine(bytes, [&](std::string_view line) { texts_.emplace(AnsiToOem(ShortText(line)).View()); });
+  ForEachLearnedLine(bytes, [&](std::string_view line) { Add(AnsiToOem(ShortText(line))); });
 }
 
-bool KnownEntries::Add(const ShortText& line) { return texts_.emplace(line.View()).second; }
+bool KnownEntries::Add(std::string_view text) {
+  const size_t hash = std::hash<std::string_view>{}(text);
+  const auto tag = static_cast<uint32_t>(hash);
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  for (; slots_[at].Index != 0; at = (at + 1) & mask)
+    if (slots_[at].Hash == tag && texts_[slots_[at].Index - 1] == text) return false;
+  if (BlockBytes - used_ < text.size()) {
+    blocks_.push_back(std::make_unique<char[]>(BlockBytes));
+    used_ = 0;
+  }
+  char* kept = blocks_.back().get() + used_;
+  std::memcpy(kept, text.data(), text.size());
+  used_ += text.size();
+  texts_.emplace_back(kept, text.size());
+  slots_[at] = {tag, static_cast<uint32_t>(texts_.size())};
+  // At most half full, so that a search ends soon.
+  if (texts_.size() * 2 > slots_.size()) Grow();
+  return true;
+}
+
+void KnownEntries::Grow() {
+  std::vector<Slot> fresh(slots_.size() * 2);
+  const size_t mask = fresh.size() - 1;
+  for (uint32_t i = 0; i < texts_.size(); ++i) {
+    const size_t hash = std::hash<std::string_view>{}(texts_[i]);
+    size_t at = hash & mask;
+    while (fresh[at].Index != 0) at = (at + 1) & mask;
+    fresh[at] = {static_cast<uint32_t>(hash), i + 1};
+  }
+  slots_.swap(fresh);
+}
 
 namespace {
 

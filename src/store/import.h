@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "formats/deck_formats.h"
@@ -29,10 +30,23 @@ class KnownEntries {
   // The learned copy's entries, where there is one.
   void AddLearnedCopy();
   // True for a text not known yet, which is known from now on.
-  bool Add(const ShortText& line);
+  bool Add(const ShortText& line) { return Add(line.View()); }
 
  private:
-  std::unordered_set<std::string> texts_;
+  bool Add(std::string_view text);
+  void Grow();
+  // The texts lie in blocks that never move, one allocation a block, and
+  // an open-addressing table of their views (with their hashes) finds them:
+  // a node-based set spent most of an import's time in its nodes.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = BlockBytes;
+  static constexpr size_t BlockBytes = 1 << 20;
+  struct Slot {
+    uint32_t Hash = 0;   // its low bits, to pass most others unread
+    uint32_t Index = 0;  // into texts_, from 1; 0: free
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(1024);
+  std::vector<std::string_view> texts_;
 };
 
 // How decks are read: the fields of packages and KVTML, whether a character

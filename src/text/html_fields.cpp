@@ -1,6 +1,6 @@
 #include "text/html_fields.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "text/html_text.h"
 
@@ -43,6 +43,15 @@ bool IsMediaReference(std::string_view s, size_t pos, size_t& end) {
   return true;
 }
 
+// The first of the characters `any` from `pos` on, or npos: a plain loop,
+// where find_first_of calls memchr for every character.
+size_t FindAny(std::string_view s, size_t pos, std::string_view any) {
+  for (; pos < s.size(); ++pos)
+    for (char c : any)
+      if (s[pos] == c) return pos;
+  return std::string_view::npos;
+}
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -63,11 +72,12 @@ std::string_view WithoutSentenceEnd(std::string_view item) {
 }  // namespace
 
 std::string WithoutSentenceEnds(std::string_view side) {
+  if (FindAny(side, 0, ".!?") == std::string_view::npos) return std::string(TrimBlanks(side));
   std::string out;
   out.reserve(side.size());
   size_t start = 0;
   for (;;) {
-    const size_t sep = side.find_first_of(",;", start);
+    const size_t sep = FindAny(side, start, ",;");
     const std::string_view item = side.substr(start, sep == std::string_view::npos ? side.npos : sep - start);
     // The blank after a separator stays where it was.
     const size_t lead = item.find_first_not_of(' ');
@@ -81,11 +91,17 @@ std::string WithoutSentenceEnds(std::string_view side) {
 }
 
 std::string HtmlFieldText(std::string_view s) {
+  // No tag and no media reference: nothing to mark.
+  if (FindAny(s, 0, "<[") == std::string_view::npos) return WithoutSentenceEnds(HtmlToText(s));
   std::string marked;
-  marked.reserve(s.size());
+  marked.reserve(s.size() + 16);
   for (size_t pos = 0; pos < s.size();) {
     size_t end = 0;
-    if (s[pos] == '<' && IsBoundaryTag(s, pos, end)) {
+    if (s[pos] != '<' && s[pos] != '[') {
+      const size_t next = std::min(FindAny(s, pos, "<["), s.size());
+      marked.append(s.substr(pos, next - pos));
+      pos = next;
+    } else if (s[pos] == '<' && IsBoundaryTag(s, pos, end)) {
       marked += ' ';
       marked += Boundary;
       marked += ' ';
@@ -98,6 +114,7 @@ std::string HtmlFieldText(std::string_view s) {
     }
   }
   const std::string text = HtmlToText(marked);
+  if (text.find(Boundary) == std::string::npos) return WithoutSentenceEnds(text);
   // The pieces between boundaries, empty ones left out, as items.
   std::string joined;
   size_t start = 0;
