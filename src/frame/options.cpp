@@ -70,7 +70,7 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
     if (takingRow->Takes == Words::AtMostOne && n > 1)
       return shown + " takes one " + WordName(*takingRow) + ", not " + std::to_string(n);
     for (const std::string& w : out.Options[taking].Words)
-      if (w.empty()) return shown + " was given an empty " + WordName(*takingRow) + " name";
+      if (w.empty()) return shown + " was given an empty " + WordName(*takingRow);
     return {};
   };
   bool optionsEnded = false;

@@ -78,7 +78,7 @@ class ExitStatus(unittest.TestCase):
         cases = [
             (["--import=deck.tsv"], 0, ""),
             (["--export", "a", "b"], 2, "zorva: '--export' takes one FILE, not 2\nTry 'zorva --help'.\n"),
-            (["--export="], 2, "zorva: '--export' was given an empty FILE name\nTry 'zorva --help'.\n"),
+            (["--export="], 2, "zorva: '--export' was given an empty FILE\nTry 'zorva --help'.\n"),
             (["notes.txt"], 2, "zorva: unexpected argument 'notes.txt'\nTry 'zorva --help'.\n"),
             (["--", "--stats"], 2, "zorva: unexpected argument '--stats'\nTry 'zorva --help'.\n"),
             (["--fields=1,2"], 2, "zorva: option '--fields' goes with '--import'\nTry 'zorva --help'.\n"),
