@@ -6,7 +6,7 @@
 # The version header, the logic library and the warnings come from
 # cmake/common.cmake.
 
-# No mingw-w64 builds of SQLite, libzip, libzstd or libxml2 in Debian: the
+# No mingw-w64 builds of SQLite, libzip, libzstd or expat in Debian: the
 # formats that need them are absent, and the command line says so.
 add_library(zorva_formats STATIC src/formats/names.cpp src/formats/absent.cpp)
 target_include_directories(zorva_formats PUBLIC src)

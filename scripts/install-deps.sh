@@ -11,9 +11,9 @@ usage() { echo "usage: install-deps.sh run|test" >&2; exit 2; }
 # ncurses headers and utf8proc's (it composes accents typed or saved apart
 # from their letters); ncurses-base holds the common terminal entries, gzip
 # packs the man page, python3 makes the table of HTML's character references;
-# SQLite, libzip, libzstd and libxml2 read flashcard packages and KVTML.
+# SQLite, libzip, libzstd and expat read flashcard packages and KVTML.
 run_packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev libsqlite3-dev libzip-dev libzstd-dev
-  libxml2-dev ncurses-base gzip python3)
+  libexpat1-dev ncurses-base gzip python3)
 # The tests: GoogleTest, tmux for the end-to-end tests with procps' pgrep,
 # dpkg-dev to make the .deb and find its library
 # dependencies, groff-base to lint the man page, binutils to read the binary,

@@ -1,6 +1,6 @@
 // Decks as other programs keep them: flashcard packages (.apkg, .colpkg: a
 // zip holding an SQLite collection, zstd-compressed in the newest form) and
-// KVTML 2 (.kvtml), read through libzip, libzstd, libsqlite3 and libxml2.
+// KVTML 2 (.kvtml), read through libzip, libzstd, libsqlite3 and expat.
 // A build without those libraries has the names and choices below but
 // reads and writes neither (DeckFormatsAvailable).
 #pragma once

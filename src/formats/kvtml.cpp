@@ -1,10 +1,9 @@
-// KVTML 2, as KDE's vocabulary trainers write it, through libxml2: read from
-// memory without the network, without loading a DTD, and refused where it
-// declares entities of its own (which KVTML has no use for and which could
-// expand without end).
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlwriter.h>
+// KVTML 2, as KDE's vocabulary trainers write it. Read through expat into a
+// small tree, without loading any DTD or external entity, and refused where
+// it declares entities of its own (which KVTML has no use for and which
+// could expand without end); written as plain text, every character that
+// XML gives a meaning escaped.
+#include <expat.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,63 +11,103 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/deck_formats.h"
 
 namespace {
 
-struct DocFreer {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+struct Node {
+  std::string Name;
+  std::vector<std::pair<std::string, std::string>> Attributes;
+  std::string Text;  // its own character data, in order, without its children's
+  std::vector<std::unique_ptr<Node>> Children;
+  std::vector<std::string> Comments;
+  int32_t Line = 0;
 };
-struct WriterFreer {
-  void operator()(xmlTextWriter* w) const { xmlFreeTextWriter(w); }
+
+struct Reading {
+  std::unique_ptr<Node> Root;
+  std::vector<Node*> Open;
+  bool Entities = false;
+  XML_Parser Parser = nullptr;
 };
-struct BufferFreer {
-  void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
+
+void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto* r = static_cast<Reading*>(data);
+  auto node = std::make_unique<Node>();
+  node->Name = name;
+  node->Line = static_cast<int32_t>(XML_GetCurrentLineNumber(r->Parser));
+  for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) node->Attributes.emplace_back(a[0], a[1]);
+  Node* raw = node.get();
+  if (r->Open.empty()) r->Root = std::move(node);
+  else r->Open.back()->Children.push_back(std::move(node));
+  r->Open.push_back(raw);
+}
+
+void XMLCALL EndElement(void* data, const XML_Char*) { static_cast<Reading*>(data)->Open.pop_back(); }
+
+void XMLCALL Characters(void* data, const XML_Char* s, int len) {
+  auto* r = static_cast<Reading*>(data);
+  if (!r->Open.empty()) r->Open.back()->Text.append(s, static_cast<size_t>(len));
+}
+
+void XMLCALL Comment(void* data, const XML_Char* text) {
+  auto* r = static_cast<Reading*>(data);
+  if (!r->Open.empty()) r->Open.back()->Comments.emplace_back(text);
+}
+
+void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                               const XML_Char*, const XML_Char*, const XML_Char*) {
+  auto* r = static_cast<Reading*>(data);
+  r->Entities = true;
+  XML_StopParser(r->Parser, XML_FALSE);
+}
+
+struct ParserFreer {
+  void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
-struct XmlFreer {
-  void operator()(xmlChar* s) const { xmlFree(s); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlFreer>;
 
 bool Refuse(DeckError& error, int32_t line, std::string why) {
   error = {line, std::move(why)};
   return false;
 }
 
-const char* Chars(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
-const xmlChar* Xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+bool Named(const Node* n, const char* name) { return n->Name == name; }
 
-bool Named(const xmlNode* n, const char* name) {
-  return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, Xml(name)) == 0;
-}
-
-const xmlNode* Child(const xmlNode* n, const char* name) {
-  for (const xmlNode* c = n->children; c; c = c->next)
-    if (Named(c, name)) return c;
+const Node* Child(const Node* n, const char* name) {
+  for (const auto& c : n->Children)
+    if (Named(c.get(), name)) return c.get();
   return nullptr;
 }
 
-std::string Attribute(const xmlNode* n, const char* name) {
-  XmlText v(xmlGetProp(n, Xml(name)));
-  return v ? std::string(Chars(v.get())) : std::string();
+std::string Attribute(const Node* n, const char* name) {
+  for (const auto& [key, value] : n->Attributes)
+    if (key == name) return value;
+  return {};
+}
+
+void AllText(const Node* n, std::string& out) {
+  out += n->Text;
+  for (const auto& c : n->Children) AllText(c.get(), out);
 }
 
 // An element's text: every run of blanks, tabs and line breaks one blank,
 // none at either end.
-std::string TextOf(const xmlNode* n) {
+std::string TextOf(const Node* n) {
   if (!n) return {};
-  XmlText v(xmlNodeGetContent(n));
+  std::string all;
+  AllText(n, all);
   std::string out;
   bool blank = false;
-  for (const char* c = v ? Chars(v.get()) : ""; *c; ++c) {
-    if (*c == ' ' || *c == '\n' || *c == '\r' || *c == '\t') {
+  for (char c : all) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
       blank = true;
       continue;
     }
     if (blank && !out.empty()) out += ' ';
     blank = false;
-    out += *c;
+    out += c;
   }
   return out;
 }
@@ -94,10 +133,9 @@ int HitsOfGrade(int grade) { return std::min(13, (grade * 13 + 6) / 7); }
 
 // The hits an entry keeps: our own note, else the grade of its translations
 // side asked from its word side.
-std::optional<uint8_t> HitsOf(const xmlNode* entry, const xmlNode* translation, const std::string& fromId) {
-  for (const xmlNode* c = entry->children; c; c = c->next) {
-    if (c->type != XML_COMMENT_NODE || !c->content) continue;
-    std::string_view note = Chars(c->content);
+std::optional<uint8_t> HitsOf(const Node* entry, const Node* translation, const std::string& fromId) {
+  for (const std::string& comment : entry->Comments) {
+    std::string_view note = comment;
     while (!note.empty() && note.front() == ' ') note.remove_prefix(1);
     while (!note.empty() && note.back() == ' ') note.remove_suffix(1);
     if (!note.starts_with(HitsNote)) continue;
@@ -106,7 +144,8 @@ std::optional<uint8_t> HitsOf(const xmlNode* entry, const xmlNode* translation, 
     if (const std::optional<int> h = SmallNumber(note); h && *h <= 13) return static_cast<uint8_t>(*h);
   }
   if (!translation) return std::nullopt;
-  for (const xmlNode* g = translation->children; g; g = g->next) {
+  for (const auto& child : translation->Children) {
+    const Node* g = child.get();
     if (!Named(g, "grade")) continue;
     const std::string from = Attribute(g, "fromid");
     if (!from.empty() && from != fromId) continue;
@@ -122,18 +161,21 @@ bool ReadKvtmlDeck(std::string_view bytes, const FieldChoice& fields,
                    const std::function<void(const DeckRecord&)>& take, int32_t& skipped, DeckError& error) {
   if (bytes.size() > MaxUnpackedDeckBytes || bytes.size() > static_cast<size_t>(INT_MAX))
     return Refuse(error, 0, "it is too large for a vocabulary (at most " + std::to_string(MaxUnpackedDeckBytes) + " bytes)");
-  xmlResetLastError();
-  std::unique_ptr<xmlDoc, DocFreer> doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "deck.kvtml",
-                                                      nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (!doc) {
-    const xmlError* e = xmlGetLastError();
-    std::string why = e && e->message ? e->message : "unreadable";
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    return Refuse(error, e ? e->line : 0, "not KVTML: not well-formed XML (" + why + ")");
+  Reading r;
+  std::unique_ptr<XML_ParserStruct, ParserFreer> parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::bad_alloc();
+  r.Parser = parser.get();
+  XML_SetUserData(r.Parser, &r);
+  XML_SetElementHandler(r.Parser, StartElement, EndElement);
+  XML_SetCharacterDataHandler(r.Parser, Characters);
+  XML_SetCommentHandler(r.Parser, Comment);
+  XML_SetEntityDeclHandler(r.Parser, EntityDeclaration);
+  if (XML_Parse(r.Parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK) {
+    if (r.Entities) return Refuse(error, 0, "not KVTML: it declares entities of its own");
+    return Refuse(error, static_cast<int32_t>(XML_GetCurrentLineNumber(r.Parser)),
+                  std::string("not KVTML: not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(r.Parser)) + ")");
   }
-  if (doc->intSubset && doc->intSubset->entities)
-    return Refuse(error, 0, "not KVTML: it declares entities of its own");
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  const Node* root = r.Root.get();
   if (!root || !Named(root, "kvtml")) return Refuse(error, 0, "not KVTML: its root element is not kvtml");
   const std::string version = Attribute(root, "version");
   if (!version.starts_with('2'))
@@ -141,9 +183,9 @@ bool ReadKvtmlDeck(std::string_view bytes, const FieldChoice& fields,
 
   // The identifiers, by id, with their names.
   std::map<std::string, std::string> identifiers;
-  if (const xmlNode* ids = Child(root, "identifiers"))
-    for (const xmlNode* i = ids->children; i; i = i->next)
-      if (Named(i, "identifier")) identifiers[Attribute(i, "id")] = TextOf(Child(i, "name"));
+  if (const Node* ids = Child(root, "identifiers"))
+    for (const auto& i : ids->Children)
+      if (Named(i.get(), "identifier")) identifiers[Attribute(i.get(), "id")] = TextOf(Child(i.get(), "name"));
   auto idOf = [&](const std::string& choice, std::string& id) {
     if (SmallNumber(choice)) {
       id = std::to_string(*SmallNumber(choice));
@@ -166,21 +208,21 @@ bool ReadKvtmlDeck(std::string_view bytes, const FieldChoice& fields,
       }
   }
 
-  const xmlNode* entries = Child(root, "entries");
+  const Node* entries = Child(root, "entries");
   DeckRecord rec;
-  int32_t number = 0;
-  for (const xmlNode* e = entries ? entries->children : nullptr; e; e = e->next) {
+  if (!entries) return true;
+  for (const auto& child : entries->Children) {
+    const Node* e = child.get();
     if (!Named(e, "entry")) continue;
-    ++number;
-    const xmlNode* word = nullptr;
-    const xmlNode* translations = nullptr;
-    for (const xmlNode* t = e->children; t; t = t->next) {
-      if (!Named(t, "translation")) continue;
-      const std::string id = Attribute(t, "id");
-      if (id == wordId && !word) word = t;
-      else if (id == translationsId && !translations) translations = t;
+    const Node* word = nullptr;
+    const Node* translations = nullptr;
+    for (const auto& t : e->Children) {
+      if (!Named(t.get(), "translation")) continue;
+      const std::string id = Attribute(t.get(), "id");
+      if (id == wordId && !word) word = t.get();
+      else if (id == translationsId && !translations) translations = t.get();
     }
-    rec.Line = static_cast<int32_t>(xmlGetLineNo(e));
+    rec.Line = e->Line;
     rec.Word = TextOf(word ? Child(word, "text") : nullptr);
     rec.Translations = TextOf(translations ? Child(translations, "text") : nullptr);
     if (rec.Word.empty() || rec.Translations.empty()) {
@@ -195,73 +237,68 @@ bool ReadKvtmlDeck(std::string_view bytes, const FieldChoice& fields,
   return true;
 }
 
+namespace {
+
+// Text as XML has it in an element or an attribute.
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void AppendElement(std::string& out, std::string_view indent, std::string_view name, std::string_view text) {
+  out.append(indent).append("<").append(name).append(">");
+  AppendEscaped(out, text);
+  out.append("</").append(name).append(">\n");
+}
+
+}  // namespace
+
 std::string KvtmlDocument(const std::vector<KvtmlEntry>& entries) {
-  std::unique_ptr<xmlBuffer, BufferFreer> buffer(xmlBufferCreate());
-  if (!buffer) throw std::bad_alloc();
-  std::unique_ptr<xmlTextWriter, WriterFreer> w(xmlNewTextWriterMemory(buffer.get(), 0));
-  if (!w) throw std::bad_alloc();
-  xmlTextWriter* x = w.get();
-  bool ok = true;
-  auto check = [&](int rc) { ok = ok && rc >= 0; };
-  auto element = [&](const char* name, const std::string& text) {
-    check(xmlTextWriterWriteElement(x, Xml(name), Xml(text.c_str())));
-  };
-  check(xmlTextWriterSetIndent(x, 1));
-  check(xmlTextWriterSetIndentString(x, Xml(" ")));
-  check(xmlTextWriterStartDocument(x, nullptr, "UTF-8", nullptr));
-  check(xmlTextWriterWriteDTD(x, Xml("kvtml"), Xml("kvtml2.dtd"), Xml("http://edu.kde.org/kvtml/kvtml2.dtd"), nullptr));
-  check(xmlTextWriterStartElement(x, Xml("kvtml")));
-  check(xmlTextWriterWriteAttribute(x, Xml("version"), Xml("2.0")));
-  check(xmlTextWriterStartElement(x, Xml("information")));
-  element("generator", "Zorva");
-  element("title", "Zorva");
-  check(xmlTextWriterEndElement(x));
-  check(xmlTextWriterStartElement(x, Xml("identifiers")));
-  const char* names[] = {"word", "translations"};
-  for (int id = 0; id < 2; ++id) {
-    check(xmlTextWriterStartElement(x, Xml("identifier")));
-    check(xmlTextWriterWriteAttribute(x, Xml("id"), Xml(std::to_string(id).c_str())));
-    element("name", names[id]);
-    check(xmlTextWriterEndElement(x));
-  }
-  check(xmlTextWriterEndElement(x));
-  check(xmlTextWriterStartElement(x, Xml("entries")));
-  for (size_t i = 0; i < entries.size() && ok; ++i) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">\n"
+      "<kvtml version=\"2.0\">\n"
+      " <information>\n"
+      "  <generator>Zorva</generator>\n"
+      "  <title>Zorva</title>\n"
+      " </information>\n"
+      " <identifiers>\n"
+      "  <identifier id=\"0\">\n"
+      "   <name>word</name>\n"
+      "  </identifier>\n"
+      "  <identifier id=\"1\">\n"
+      "   <name>translations</name>\n"
+      "  </identifier>\n"
+      " </identifiers>\n"
+      " <entries>\n";
+  out.reserve(out.size() + entries.size() * 300);
+  for (size_t i = 0; i < entries.size(); ++i) {
     const KvtmlEntry& e = entries[i];
-    check(xmlTextWriterStartElement(x, Xml("entry")));
-    check(xmlTextWriterWriteAttribute(x, Xml("id"), Xml(std::to_string(i).c_str())));
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "literal" + string.
-    std::string note(1, ' ');
-    note.append(HitsNote).append(" ").append(std::to_string(e.Hits)).append(" ");
-    check(xmlTextWriterWriteComment(x, Xml(note.c_str())));
-    check(xmlTextWriterStartElement(x, Xml("translation")));
-    check(xmlTextWriterWriteAttribute(x, Xml("id"), Xml("0")));
-    element("text", e.Word);
-    check(xmlTextWriterEndElement(x));
-    check(xmlTextWriterStartElement(x, Xml("translation")));
-    check(xmlTextWriterWriteAttribute(x, Xml("id"), Xml("1")));
-    element("text", e.Translations);
-    check(xmlTextWriterStartElement(x, Xml("grade")));
-    check(xmlTextWriterWriteAttribute(x, Xml("fromid"), Xml("0")));
-    element("currentgrade", std::to_string(GradeOfHits(e.Hits)));
-    check(xmlTextWriterEndElement(x));
-    check(xmlTextWriterEndElement(x));
-    check(xmlTextWriterEndElement(x));
+    const std::string id = std::to_string(i);
+    out.append("  <entry id=\"").append(id).append("\">\n");
+    out.append("   <!-- ").append(HitsNote).append(" ").append(std::to_string(e.Hits)).append(" -->\n");
+    out.append("   <translation id=\"0\">\n");
+    AppendElement(out, "    ", "text", e.Word);
+    out.append("   </translation>\n");
+    out.append("   <translation id=\"1\">\n");
+    AppendElement(out, "    ", "text", e.Translations);
+    out.append("    <grade fromid=\"0\">\n");
+    AppendElement(out, "     ", "currentgrade", std::to_string(GradeOfHits(e.Hits)));
+    out.append("    </grade>\n");
+    out.append("   </translation>\n");
+    out.append("  </entry>\n");
   }
-  check(xmlTextWriterEndElement(x));
   // KDE's trainers show the entries of lessons: all of them are one.
-  check(xmlTextWriterStartElement(x, Xml("lessons")));
-  check(xmlTextWriterStartElement(x, Xml("container")));
-  element("name", "Zorva");
-  element("inpractice", "true");
-  for (size_t i = 0; i < entries.size() && ok; ++i) {
-    check(xmlTextWriterStartElement(x, Xml("entry")));
-    check(xmlTextWriterWriteAttribute(x, Xml("id"), Xml(std::to_string(i).c_str())));
-    check(xmlTextWriterEndElement(x));
-  }
-  check(xmlTextWriterEndDocument(x));
-  w.reset();
-  // The writer fails only for want of memory.
-  if (!ok) throw std::bad_alloc();
-  return std::string(Chars(xmlBufferContent(buffer.get())), static_cast<size_t>(xmlBufferLength(buffer.get())));
+  out.append(" </entries>\n <lessons>\n  <container>\n   <name>Zorva</name>\n   <inpractice>true</inpractice>\n");
+  for (size_t i = 0; i < entries.size(); ++i) out.append("   <entry id=\"").append(std::to_string(i)).append("\"/>\n");
+  out.append("  </container>\n </lessons>\n</kvtml>\n");
+  return out;
 }

@@ -42,10 +42,7 @@ class AbruptEnds(E2ETestCase):
         # memory than the limit allows.
         with open(self.path("ZORVA.DAT"), "wb") as f:
             f.truncate(257 * 8_000_000)
-        # 80 MB of address space: room for the program and its libraries
-        # (those of packages and KVTML map about 40 MB at start), far from
-        # the 2 GB the ordering asks for.
-        s = self.start(shell_prefix="ulimit -v 80000;", env={"PATH": self.dir})
+        s = self.start(shell_prefix="ulimit -v 40000;", env={"PATH": self.dir})
         self.assertEqual(s.exit_status(timeout=60), 203)
         self.assertEqual(s.stderr(), "Runtime error 203 at heap.\n")
         state = s.terminal_state()
