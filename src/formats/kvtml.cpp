@@ -203,7 +203,7 @@ bool ReadKvtmlDeck(std::string_view bytes, const FieldChoice& fields,
     for (const auto& [choice, id] : {std::pair{&fields.Word, &wordId}, std::pair{&fields.Translations, &translationsId}})
       if (!idOf(*choice, *id)) {
         std::string known;
-        for (const auto& [key, name] : identifiers) known += (known.empty() ? "" : ", ") + key + " " + name;
+        for (const auto& [key, name] : identifiers) known.append(known.empty() ? "" : ", ").append(key).append(" ").append(name);
         return Refuse(error, 0, "it has no identifier \"" + *choice + "\" (it has " + (known.empty() ? "none" : known) + ")");
       }
   }

@@ -149,6 +149,9 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   }
   if (!importOnly.empty() && use.What != CommandLineUse::Kind::Import)
     return refuse(std::string("option '").append(importOnly).append("' goes with '--import'"));
+  // A file of that name would be text, and no package a flashcard program could read.
+  if (use.ExportFile && DeckFormatOf(*use.ExportFile) == DeckFormat::Package)
+    return refuse("'--export' writes text or KVTML (.kvtml), not a flashcard package");
   // A build without the readers of packages and KVTML says so, and touches nothing.
   std::vector<std::string> kinds = use.Files;
   if (use.ExportFile) kinds.push_back(*use.ExportFile);

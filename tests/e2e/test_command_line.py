@@ -85,6 +85,8 @@ class ExitStatus(unittest.TestCase):
             (["--import", "deck.tsv", "--fields=1"], 2,
              "zorva: option '--fields' takes two fields, as A,B\nTry 'zorva --help'.\n"),
             (["--stats", "--strict"], 2, "zorva: option '--strict' goes with '--import'\nTry 'zorva --help'.\n"),
+            (["--export", "out.apkg"], 2,
+             "zorva: '--export' writes text or KVTML (.kvtml), not a flashcard package\nTry 'zorva --help'.\n"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
