@@ -168,6 +168,40 @@ TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
   }
 }
 
+// The recovery reads the deck as the import did, leaving out what was there
+// before it and what came twice: a stopped import of a deck with such
+// entries is undone too.
+TEST_F(ExchangeTest, AStoppedImportOfADeckWithEntriesThereAlreadyIsUndone) {
+  std::string deck = "Black\tNegro\t5\n";
+  for (int i = 0; i < 5000; ++i) deck.append("w").append(std::to_string(i % 3000)).append("\tt\n");
+  WriteFileBytes("deck.tsv", deck);
+  {
+    KnownEntries known;
+    known.AddVocabulary(FileSize(VocabFile));
+    known.AddLearnedCopy();
+    DeckReading how;
+    how.Known = &known;
+    DeckAppender entries({process::AbsoluteName("deck.tsv")});
+    DeckCounts counts;
+    std::string error;
+    ASSERT_TRUE(ReadDeckEntries("deck.tsv", "deck.tsv", how, [&]() -> VocabRecord& { return entries.Next(); },
+                                counts, error))
+        << error;
+    EXPECT_EQ(counts.Imported, 3000);
+    EXPECT_EQ(counts.AlreadyThere, 2001);
+    entries.Flush();
+    // Neither completed nor rolled back: as a kill leaves it.
+  }
+  Close(VocabFile);
+  ASSERT_GT(ReadFileBytes("ZORVA.DAT").size(), before_.size());
+  OpenVocabulary();
+  Close(VocabFile);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  EXPECT_FALSE(PathExists("ZORVA.JNX"));
+  OpenVocabulary();
+}
+
 // The journal names a deck on a line of its own: a name that holds a line
 // break is refused by name before anything is written.
 TEST_F(ExchangeTest, ADeckNameWithALineBreakIsRefused) {
