@@ -26,15 +26,25 @@ struct Node {
   int32_t Line = 0;
 };
 
+// KVTML nests six deep; the tree is walked and freed by recursion, which a
+// file nested without end must not be able to run out of stack.
+constexpr size_t MaxDepth = 64;
+
 struct Reading {
   std::unique_ptr<Node> Root;
   std::vector<Node*> Open;
   bool Entities = false;
+  bool TooDeep = false;
   XML_Parser Parser = nullptr;
 };
 
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* r = static_cast<Reading*>(data);
+  if (r->Open.size() == MaxDepth) {
+    r->TooDeep = true;
+    XML_StopParser(r->Parser, XML_FALSE);
+    return;
+  }
   auto node = std::make_unique<Node>();
   node->Name = name;
   node->Line = static_cast<int32_t>(XML_GetCurrentLineNumber(r->Parser));
@@ -172,6 +182,9 @@ bool ReadKvtmlDeck(std::string_view bytes, const FieldChoice& fields,
   XML_SetEntityDeclHandler(r.Parser, EntityDeclaration);
   if (XML_Parse(r.Parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK) {
     if (r.Entities) return Refuse(error, 0, "not KVTML: it declares entities of its own");
+    if (r.TooDeep)
+      return Refuse(error, static_cast<int32_t>(XML_GetCurrentLineNumber(r.Parser)),
+                    "not KVTML: its elements nest more than " + std::to_string(MaxDepth) + " deep");
     return Refuse(error, static_cast<int32_t>(XML_GetCurrentLineNumber(r.Parser)),
                   std::string("not KVTML: not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(r.Parser)) + ")");
   }

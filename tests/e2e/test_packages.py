@@ -264,6 +264,7 @@ class Kvtml(Folder):
             ("<kvtml version='1.0'/>", 'casa.kvtml: KVTML version "1.0" is not read'),
             ('<!DOCTYPE kvtml [<!ENTITY a "aaaaaaaa">]><kvtml version="2.0"/>',
              "casa.kvtml: not KVTML: it declares entities of its own"),
+            ('<kvtml version="2.0">' + "<a>" * 1000000, "casa.kvtml:1: not KVTML: its elements nest more than 64 deep"),
         ]
         for data, why in cases:
             with self.subTest(why=why):
