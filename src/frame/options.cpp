@@ -15,7 +15,8 @@ constexpr Row Options[] = {
     {Option::Strict, '\0', "strict", "", "with --import: refuse what the code page lacks"},
     {Option::Export, '\0', "export", "[FILE]", "write the entries in study: text with tabs, or .kvtml",
      Words::AtMostOne},
-    {Option::Stats, '\0', "stats", "", "show the entries by hits and the way to learned"},
+    {Option::Stats, '\0', "stats", "", "show the entries by hits, the progress and its history"},
+    {Option::Svg, '\0', "svg", "FILE", "with --stats, also draw the history in FILE as SVG"},
     {Option::Help, 'h', "help", "", "show this help and exit"},
     {Option::Version, 'V', "version", "", "show the version and exit"},
 };

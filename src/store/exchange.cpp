@@ -103,7 +103,8 @@ void AppendEntry(std::string& out, const VocabRecord& rec) {
 
 constexpr size_t ExportBlockBytes = 1 << 20;
 
-// The entries still in study, each to `use`.
+}  // namespace
+
 void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use) {
   const int32_t n = FileSize(VocabFile);
   if (n <= 1) return;
@@ -116,8 +117,6 @@ void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use) {
     }
   });
 }
-
-}  // namespace
 
 void ExportVocabulary(const std::function<void(std::string_view)>& write) {
   std::string out = "#separator:tab\n#html:false\n#columns:word\ttranslations\thits\n";
@@ -147,13 +146,6 @@ void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write) {
 }
 
 namespace {
-
-// The learned copy: the date after "Desde :" in its header; every entry.
-void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
-  learned = 0;
-  since = LearnedCopySince(bytes);
-  ForEachLearnedLine(bytes, [&](std::string_view) { ++learned; });
-}
 
 std::string Padded(int64_t n, int width) {
   std::string s = std::to_string(n);

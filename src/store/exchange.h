@@ -31,6 +31,10 @@ void ExportVocabulary(const std::function<void(std::string_view)>& write);
 // The same entries as a KVTML 2 document (formats/deck_formats.h), whole.
 void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write);
 
+// The entries of the open ZORVA.DAT still in study, each to `use`, in file
+// order (learned and deleted ones go at the next start).
+void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use);
+
 // What --stats prints: the entries in study by hits, the entries learned
 // (from ZVCOPIA.TXT's bytes, empty when there is none) and how far the rest
 // has come.

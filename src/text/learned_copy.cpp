@@ -1,6 +1,8 @@
 #include "text/learned_copy.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "frame/version.h"
@@ -119,6 +121,9 @@ void ForEachLearnedLine(std::string_view bytes, const std::function<void(std::st
   });
 }
 
+namespace {
+
+// The date after "Desde :" in its header, trimmed; empty where there is none.
 std::string LearnedCopySince(std::string_view bytes) {
   std::string since;
   int rules = 0;
@@ -134,4 +139,14 @@ std::string LearnedCopySince(std::string_view bytes) {
     return true;
   });
   return since;
+}
+
+}  // namespace
+
+// Its header runs to its second rule of "=", with the date after
+// "Desde :"; every line that is not empty after it is an entry.
+void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
+  learned = 0;
+  since = LearnedCopySince(bytes);
+  ForEachLearnedLine(bytes, [&](std::string_view) { ++learned; });
 }
