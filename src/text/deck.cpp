@@ -8,6 +8,7 @@
 #include "platform/cp850.h"
 #include "platform/unicode.h"
 #include "text/codepage.h"
+#include "text/html_fields.h"
 #include "text/html_text.h"
 #include "text/new_vocab_text.h"
 #include "text/text_decoder.h"
@@ -127,6 +128,7 @@ struct Header {
   std::optional<char> Separator;
   bool Html = false;
   std::vector<int> LeftOut;  // 1-based columns
+  std::string_view Columns;  // the names of a "#columns:" line, as written
 };
 
 std::string Lower(std::string_view s) {
@@ -183,6 +185,10 @@ bool ParseHeader(const std::string& key, std::string_view raw, Header& h, std::s
     }
     return true;
   }
+  if (key == "columns") {
+    h.Columns = raw;
+    return true;
+  }
   if (key == "guid column" || key == "notetype column" || key == "deck column" || key == "tags column") {
     int n = 0;
     bool ok = !value.empty() && value.size() <= 4;
@@ -195,7 +201,7 @@ bool ParseHeader(const std::string& key, std::string_view raw, Header& h, std::s
     h.LeftOut.push_back(n);
     return true;
   }
-  return true;  // other headers (#columns:, #deck:, #tags:, ...) tell nothing needed here
+  return true;  // other headers (#deck:, #tags:, ...) tell nothing needed here
 }
 
 // The text from `pos` to the end of its line, without the line end.
@@ -345,6 +351,18 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     while (from < text.size() && !table[static_cast<uint8_t>(text[from])]) ++from;
     return from;
   };
+  // The names of "#columns:", split as the records are, for the header row.
+  std::vector<std::string_view> columnNames;
+  for (std::string_view rest = header.Columns; !header.Columns.empty();) {
+    const size_t at = rest.find(sep);
+    columnNames.push_back(TrimBlanks(rest.substr(0, at)));
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  // A first record whose hits are no number is a header row when the next
+  // record's are one: its refusal waits for that record.
+  bool first = true;
+  std::optional<DeckError> headerRow;
   DeckRecord rec;
   while (pos < text.size()) {
     const int32_t start = line;
@@ -400,6 +418,12 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     }
     SkipLineEnd(text, pos, line);
     if (nfields == 1 && IsBlankText(fields[0])) continue;  // an empty line
+    const bool atFirst = first;
+    first = false;
+    if (atFirst && !columnNames.empty() && nfields == columnNames.size() &&
+        std::equal(columnNames.begin(), columnNames.end(), fields.begin(),
+                   [](std::string_view name, const std::string& field) { return name == TrimBlanks(field); }))
+      continue;
 
     // The named columns go before the word and translations are taken.
     for (auto it = header.LeftOut.rbegin(); it != header.LeftOut.rend(); ++it) {
@@ -411,17 +435,17 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       --nfields;
     }
     if (nfields < 2) {
-      error = {start, "fewer than two fields (a word side and a translations side are needed)"};
+      error = headerRow ? *headerRow : DeckError{start, "fewer than two fields (a word side and a translations side are needed)"};
       return false;
     }
     const size_t kept = std::min<size_t>(nfields, 3);
     for (size_t i = 0; i < nfields; ++i)
       if (fields[i].find('\0') != std::string::npos) {
-        error = {start, "a NUL character, which no entry can hold"};
+        error = headerRow ? *headerRow : DeckError{start, "a NUL character, which no entry can hold"};
         return false;
       }
     for (size_t i = 0; i < kept; ++i) {
-      if (header.Html) fields[i] = HtmlToText(fields[i]);
+      if (header.Html) fields[i] = HtmlFieldText(fields[i]);
       Flatten(fields[i]);
     }
     rec.Line = start;
@@ -430,38 +454,47 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     rec.Translations.swap(fields[1]);
     ComposeDeckField(rec.Word);
     ComposeDeckField(rec.Translations);
-    // A blank side only in quotes ("", as the export writes one): an empty
-    // field is more often a slip.
-    if (IsBlankText(rec.Word) && !quoted[0]) {
-      error = {start, "the word side is empty"};
-      return false;
-    }
-    if (IsBlankText(rec.Translations) && !quoted[1]) {
-      error = {start, "the translations side is empty"};
-      return false;
-    }
-    // The first ">" of an entry parts its sides: one in the word would move it.
-    if (rec.Word.find('>') != std::string::npos) {
-      error = {start, "the word side holds \">\", which parts an entry's sides"};
-      return false;
-    }
-    if (const size_t n = TrimmedChars(rec.Word) + 3 + TrimmedChars(rec.Translations); n > EntryChars) {
-      error = {start, "the entry would be " + std::to_string(n) + " characters long; at most " +
-                          std::to_string(EntryChars) + " fit"};
-      return false;
-    }
+    // The hits first: a first record whose hits are no number at all may be
+    // a header row, which the next record decides.
     rec.Hits.reset();
     if (nfields >= 3) {
       std::string_view h = TrimBlanks(fields[2]);
       if (!h.empty()) {
         rec.Hits = ParseHits(h);
         if (!rec.Hits) {
-          error = {start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
+          DeckError bad{start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
+          if (atFirst && !std::all_of(h.begin(), h.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            headerRow = std::move(bad);
+            continue;
+          }
+          error = headerRow ? *headerRow : bad;
           return false;
         }
       }
     }
+    auto refuse = [&](const std::string& why) {
+      error = headerRow ? *headerRow : DeckError{start, why};
+      return false;
+    };
+    // A blank side only in quotes ("", as the export writes one): an empty
+    // field is more often a slip.
+    if (IsBlankText(rec.Word) && !quoted[0]) return refuse("the word side is empty");
+    if (IsBlankText(rec.Translations) && !quoted[1]) return refuse("the translations side is empty");
+    // The first ">" of an entry parts its sides: one in the word would move it.
+    if (rec.Word.find('>') != std::string::npos) return refuse("the word side holds \">\", which parts an entry's sides");
+    if (const size_t n = TrimmedChars(rec.Word) + 3 + TrimmedChars(rec.Translations); n > EntryChars)
+      return refuse("the entry would be " + std::to_string(n) + " characters long; at most " +
+                    std::to_string(EntryChars) + " fit");
+    if (headerRow && !rec.Hits) {
+      error = *headerRow;
+      return false;
+    }
+    headerRow.reset();
     take(rec);
+  }
+  if (headerRow) {
+    error = *headerRow;
+    return false;
   }
   return true;
 }

@@ -71,13 +71,14 @@ class Import(Folder):
         self.write("wide.txt", "\ufeffpingüino\tpenguin\t13\n".encode("utf-16-le"))
         r = self.zorva("--import", "export.txt", "sheet.csv", "wide.txt")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout, b"2 entries imported from export.txt\n2 entries imported from sheet.csv\n"
-                                   b"1 entry imported from wide.txt\n")
+        self.assertEqual(r.stdout, b"2 entries imported, 0 already there from export.txt\n"
+                                   b"2 entries imported, 0 already there from sheet.csv\n"
+                                   b"1 entry imported, 0 already there from wide.txt\n")
         got = self.entries()
         self.assertEqual(len(got), 26)
         self.assertEqual(got[0][1], 0)
         self.assertEqual(got[1:21], [(t.encode("cp850"), 0) for t in BUILT_IN])
-        self.assertEqual(got[21:], [(b"red > rojo colorado", 0), (b"the house > la casa el hogar", 0),
+        self.assertEqual(got[21:], [(b"red > rojo, colorado", 0), (b"the house > la casa, el hogar", 0),
                                     ("niño > child, kid".encode("cp850"), 5), ("café > coffee".encode("cp850"), 0),
                                     ("pingüino > penguin".encode("cp850"), 13)])
         # Nothing else was written: no readme, no learned copy, no journal.
@@ -163,7 +164,7 @@ class RoundTrip(Folder):
 
     def assertRoundTrip(self, entries=None):
         """Export, then import into an empty folder: the twenty built-in
-        entries, then the exported ones byte for byte."""
+        entries, then the exported ones byte for byte, each once."""
         mine = self.entries()
         r = self.zorva("--export")
         data = self.imported_elsewhere(r.stdout)
@@ -171,7 +172,14 @@ class RoundTrip(Folder):
         if entries is not None:
             self.assertEqual(kept, entries)
         self.assertEqual(data[257:21 * 257], b"".join(record(t.encode("cp850"), 0) for t in BUILT_IN))
-        self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in kept))
+        # The built-in entries are there already, and nothing comes in twice.
+        seen = {t.encode("cp850") for t in BUILT_IN}
+        fresh = []
+        for line, hits in kept:
+            if line not in seen:
+                seen.add(line)
+                fresh.append((line, hits))
+        self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in fresh))
 
 
 class ExportFile(Folder):
@@ -247,7 +255,7 @@ class ControlCodes(Folder):
     def test_names_and_texts_on_the_terminal_hold_no_control_byte(self):
         self.write("d\x1b]0;x\x07.tsv", b"uno\tone\n")
         r = self.zorva("--import", "d\x1b]0;x\x07.tsv")
-        self.assertEqual((r.returncode, r.stdout), (0, b"1 entry imported from d?]0;x?.tsv\n"), r.stderr)
+        self.assertEqual((r.returncode, r.stdout), (0, b"1 entry imported, 0 already there from d?]0;x?.tsv\n"), r.stderr)
         r = self.zorva("--import", "missing\x1b[2J")
         self.assertEqual((r.returncode, r.stderr), (1, b"zorva: missing?[2J: no such file\n"))
         self.write("ZVCOPIA.TXT", b"\r\n" + b"=" * 34 + b"\r\n    Desde : \x1b[31mhoy\r\n" + b"=" * 34 + b"\r\n")
@@ -337,7 +345,7 @@ class CommandLine(Folder):
             (["--export", "--import", "a.tsv"], "option '--import' cannot be combined with '--export'"),
             (["-C"], "option '-C' needs an argument"),
             (["--directory="], "option '-C' needs a folder"),
-            (["--stats", "extra"], "unknown option 'extra'"),
+            (["--stats", "extra"], "unexpected argument 'extra'"),
         ]
         for args, why in cases:
             with self.subTest(args=args):
