@@ -165,9 +165,9 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   if (use.ExportFile) kinds.push_back(*use.ExportFile);
   for (const std::string& file : kinds)
     if (DeckFormatOf(file) != DeckFormat::Text && !DeckFormatsAvailable()) {
-      std::string text = "zorva: " + file + ": ";
+      std::string text = "zorva: " + Printable(file) + ": ";
       text.append(DeckFormatsMissing).append("\n");
-      std::fwrite(text.data(), 1, text.size(), stderr);
+      static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
       return options::UsageStatus;
     }
   return use;

@@ -23,6 +23,7 @@ namespace {
 bool ImportFiles(const std::vector<std::string>& files, std::vector<int32_t>& imported, std::string& error,
                  std::vector<DeckCounts>* all = nullptr) {
   std::vector<DeckToImport> decks;
+  decks.reserve(files.size());
   for (const std::string& f : files) decks.push_back({f, f});
   std::vector<DeckCounts> counts;
   const bool ok = ImportDecks(decks, DeckReading{}, counts, error);
