@@ -273,6 +273,56 @@ void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);
 int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
                  std::string_view renamedName);
 
+// --- Files of the program's own, in a held folder ---------------------------
+// A name is resolved once to the folder its file lies in, which is then held
+// open; every later call on a file there is made from that handle by the
+// leaf name alone, so a link or folder swapped in after the check is never
+// followed. A file is the program's own only when it is a regular file, no
+// link, of the user the program runs as (the Windows back end knows no
+// owners: any regular file is). Another user's file is never read, renamed
+// or removed, and its presence is no error.
+
+struct HeldFolder {
+  FileHandle Handle;
+  std::string Path;  // with its separator, empty for the current folder; for messages
+};
+
+// What ReadOwnFile and RemoveOwnFile return for a name that holds something
+// other than a file of the program's own.
+constexpr int NotOurs = -1;
+
+// Holds the folder that the file `name` leads to lies in (links followed
+// as the owner rule lets them), and gives the file's leaf there. 0 or the
+// DOS error.
+int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf);
+// The whole of the program's own file `leaf`: 0; 2 when there is none;
+// NotOurs (never opened); or the DOS error of opening or reading it.
+int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes);
+// Writes `bytes` as a new file of the program's own, flushed with its
+// folder, at `leaf` where that name is free or holds one of its own (which
+// goes), and otherwise at `leaf` + "." + a part no one had; `made` is the
+// name used. 0 or the DOS error (nothing is left behind then). Kill: no
+// file, or the old one of the program's own, or the new one whole. Power
+// cut: the same, as the folder is flushed before this returns.
+int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes, std::string& made);
+// Appends `bytes` to the program's own file `leaf` and flushes it: 0,
+// NotOurs, or the DOS error. Kill: all of them or none. Power cut: also
+// any first part of them.
+int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes);
+// Removes the program's own file `leaf` and flushes the folder: 0; 0 when
+// there is none; NotOurs, left as it is; or the DOS error. Kill or power
+// cut: removed or not.
+int RemoveOwnFile(const HeldFolder& in, std::string_view leaf);
+// The names of the program's own files in the folder that are `leaf`, or
+// `leaf` + "." + anything, `leaf` itself first. 0 or the DOS error of a
+// look that failed.
+int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names);
+// Renames the program's own file `leaf` to `aside` (replacing an earlier
+// one of the program's own there), or beside another user's file of that
+// name to `aside` + "." + a part no one had; the folder is flushed. Kill or
+// power cut: the old name or the new one. 0 or the DOS error.
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside);
+
 // --- One program per vocabulary --------------------------------------------
 
 // Takes an exclusive lock for the rest of the run on the vocabulary that

@@ -22,7 +22,7 @@ bool CheckDecks(const std::vector<std::string>& files, std::string& error) {
 }
 
 // Kill or power cut at any moment: the entries of every deck, or none of
-// them (the journal, which names the decks, undoes a part at the next start).
+// them (the journal undoes a part at the next start).
 bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error) {
   counts.clear();
   std::vector<std::string> names;
@@ -30,11 +30,6 @@ bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& co
     std::string name = process::AbsoluteName(file);
     if (name.empty()) {
       error = DeckMessage(file, {0, "its full name cannot be found"});
-      return false;
-    }
-    // The journal names each deck on a line of its own.
-    if (!JournalDeckName(name)) {
-      error = DeckMessage(file, {0, "a name with a line break (CR or LF) cannot be imported"});
       return false;
     }
     names.push_back(std::move(name));

@@ -4,13 +4,17 @@
 // stop the process there.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -583,6 +587,219 @@ int64_t ModifiedTime(std::string_view name) {
   Resolved r;
   if (Resolve(name, r) != 0 || !r.Exists || !S_ISREG(r.St.st_mode)) return -1;
   return Nanoseconds(r.St.st_mtim);
+}
+
+// --- Files of the program's own, in a held folder ---------------------------------
+
+namespace {
+
+int HeldFd(const HeldFolder& in) { return in.Handle.IsOpen() ? static_cast<int>(in.Handle.Os()) : AT_FDCWD; }
+
+// A part of a name that no earlier run could have guessed and taken.
+std::string UniquePart() {
+  uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v))
+    v = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(::time(nullptr));
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+enum class Kind { Missing, Ours, Other };
+
+// What is at `leaf`, never following a link. `err` gets the DOS error of a
+// look that failed (then Other).
+Kind KindAt(const HeldFolder& in, const std::string& leaf, int& err, struct stat* out = nullptr) {
+  err = 0;
+  struct stat st;
+  if (os::Fstatat(HeldFd(in), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return Kind::Missing;
+    err = LastError();
+    return Kind::Other;
+  }
+  if (out != nullptr) *out = st;
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() ? Kind::Ours : Kind::Other;
+}
+
+int SyncHeld(const HeldFolder& in) {
+  if (!in.Handle.IsOpen()) return SyncDirectory("./");
+  int r;
+  do {
+    r = os::Fsync(HeldFd(in));
+  } while (r != 0 && errno == EINTR);
+  // A folder held only to be walked from, or one a file system cannot flush.
+  if (r != 0 && errno != EINVAL && errno != ENOTSUP && errno != EBADF) return LastError();
+  return 0;
+}
+
+}  // namespace
+
+int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) {
+  Resolved r;
+  if (int err = Resolve(name, r); err != 0) return err;
+  if (!r.Folder.IsOpen() || r.Last.empty()) return dos_error::PathNotFound;
+  // Opened for reading as well, so that the folder itself can be flushed.
+  int fd;
+  do {
+    fd = os::Openat(static_cast<int>(r.Folder.Os()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  out.Handle = fd >= 0 ? FileHandle(fd) : std::move(r.Folder);
+  out.Path = DirOf(r.Path);
+  leaf = r.Last;
+  return 0;
+}
+
+int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
+  bytes.clear();
+  const std::string name(leaf);
+  int err = 0;
+  struct stat st;
+  switch (KindAt(in, name, err, &st)) {
+    case Kind::Missing: return dos_error::FileNotFound;
+    case Kind::Other: return err != 0 ? err : NotOurs;
+    case Kind::Ours: break;
+  }
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? NotOurs : errno == ENOENT ? dos_error::FileNotFound : LastError();
+  FileHandle h(fd);
+  // The file opened must be the one looked at: another one swapped in is not ours.
+  struct stat now;
+  if (os::Fstat(fd, &now) != 0) return LastError();
+  if (!S_ISREG(now.st_mode) || now.st_uid != ::geteuid()) return NotOurs;
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = os::Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return LastError();
+    }
+    if (n == 0) return 0;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Kill: no file, the old one of ours, or the new one whole. Power cut: the
+// same, as the file and then its folder are flushed.
+int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes, std::string& made) {
+  std::string name(leaf);
+  int err = 0;
+  switch (KindAt(in, name, err)) {
+    case Kind::Missing: break;
+    case Kind::Ours:
+      if (os::Unlinkat(HeldFd(in), name.c_str()) != 0 && errno != ENOENT) return LastError();
+      break;
+    case Kind::Other:
+      if (err != 0) return err;
+      name = std::string(leaf) + "." + UniquePart();
+      break;
+  }
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  FileHandle h(fd);
+  err = WriteAll(fd, bytes.data(), bytes.size(), 0);
+  if (err == 0) err = FsyncFd(fd);
+  if (err == 0) err = h.Close();
+  if (err == 0) err = SyncHeld(in);
+  if (err != 0) {
+    h.Close();
+    os::Unlinkat(HeldFd(in), name.c_str());
+    return err;
+  }
+  made = name;
+  return 0;
+}
+
+// Kill: all or none, as the bytes go in one write. Power cut: also a first part.
+int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes) {
+  const std::string name(leaf);
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? NotOurs : LastError();
+  FileHandle h(fd);
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return NotOurs;
+  int err = WriteAll(fd, bytes.data(), bytes.size(), -1);
+  if (err == 0) err = FsyncFd(fd);
+  if (err == 0) err = h.Close();
+  return err;
+}
+
+int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
+  const std::string name(leaf);
+  int err = 0;
+  switch (KindAt(in, name, err)) {
+    case Kind::Missing: return 0;
+    case Kind::Other: return err != 0 ? err : NotOurs;
+    case Kind::Ours: break;
+  }
+  if (os::Unlinkat(HeldFd(in), name.c_str()) != 0) return errno == ENOENT ? 0 : LastError();
+  return SyncHeld(in);
+}
+
+int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names) {
+  names.clear();
+  int err = 0;
+  if (KindAt(in, std::string(leaf), err) == Kind::Ours) names.emplace_back(leaf);
+  if (err != 0) return err;
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    err = LastError();
+    ::close(fd);
+    return err;
+  }
+  const std::string prefix = std::string(leaf) + ".";
+  std::vector<std::string> others;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+      if (KindAt(in, name, err) == Kind::Ours) others.push_back(name);
+      if (err != 0) break;
+    }
+    errno = 0;
+  }
+  if (err == 0 && errno != 0) err = LastError();
+  ::closedir(d);
+  std::sort(others.begin(), others.end());
+  names.insert(names.end(), others.begin(), others.end());
+  return err;
+}
+
+// Kill or power cut: the old name or the new one.
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside) {
+  const std::string from(leaf);
+  std::string to(aside);
+  int err = 0;
+  if (KindAt(in, from, err) != Kind::Ours) return err;
+  const Kind there = KindAt(in, to, err);
+  if (there == Kind::Other && err != 0) return err;
+  int r;
+  if (there == Kind::Other) {
+    // Another's file of that name stays; ours goes beside it.
+    do {
+      to = std::string(aside) + "." + UniquePart();
+      r = os::RenameatNoReplace(HeldFd(in), from.c_str(), HeldFd(in), to.c_str());
+    } while (r != 0 && errno == EEXIST);
+  } else {
+    r = os::Renameat(HeldFd(in), from.c_str(), HeldFd(in), to.c_str());
+  }
+  if (r != 0) return LastError();
+  return SyncHeld(in);
 }
 
 // --- One program per vocabulary --------------------------------------------------
