@@ -15,7 +15,10 @@ constexpr const char* Readme = "ZVLEAME.TXT";
 // Written beside the file they replace (beside the target of a link). Each
 // replacement has a name of its own, so that no two can ever remove or
 // rename each other's temporary.
-constexpr const char* VocabularyTemp = "ZORVA.TMP";   // a new, empty vocabulary
+constexpr const char* SeedTemp = "ZORVA.NEW";        // a new vocabulary of the built-in entries
+// Not written by this program: a vocabulary that an older one left under
+// this name alone is taken as ZORVA.DAT at the start.
+constexpr const char* VocabularyTemp = "ZORVA.TMP";
 constexpr const char* OrderedTemp = "ZORVA.ORD";      // the vocabulary in its new order
 constexpr const char* PurgedTemp = "ZORVA.PUR";       // the vocabulary without its learned entries
 constexpr const char* NewVocabularyTemp = "ZVNUEVO.TMP";

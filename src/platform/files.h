@@ -318,10 +318,11 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf);
 // look that failed.
 int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names);
 // Renames the program's own file `leaf` to `aside` (replacing an earlier
-// one of the program's own there), or beside another user's file of that
-// name to `aside` + "." + a part no one had; the folder is flushed. Kill or
-// power cut: the old name or the new one. 0 or the DOS error.
-int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside);
+// one of the program's own there, unless `replaceOwn` is false), or beside
+// any other file of that name to `aside` + "." + a part no one had; the
+// folder is flushed. Kill or power cut: the old name or the new one. 0 or
+// the DOS error.
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn = true);
 
 // --- One program per vocabulary --------------------------------------------
 

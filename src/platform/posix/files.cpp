@@ -694,7 +694,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
       break;
     case Kind::Other:
       if (err != 0) return err;
-      name = std::string(leaf) + "." + UniquePart();
+      name = std::string(leaf) + '.' + UniquePart();
       break;
   }
   int fd;
@@ -781,7 +781,7 @@ int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::
 }
 
 // Kill or power cut: the old name or the new one.
-int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside) {
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn) {
   const std::string from(leaf);
   std::string to(aside);
   int err = 0;
@@ -789,10 +789,10 @@ int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view as
   const Kind there = KindAt(in, to, err);
   if (there == Kind::Other && err != 0) return err;
   int r;
-  if (there == Kind::Other) {
+  if (there == Kind::Other || (there == Kind::Ours && !replaceOwn)) {
     // Another's file of that name stays; ours goes beside it.
     do {
-      to = std::string(aside) + "." + UniquePart();
+      to = std::string(aside) + '.' + UniquePart();
       r = os::RenameatNoReplace(HeldFd(in), from.c_str(), HeldFd(in), to.c_str());
     } while (r != 0 && errno == EEXIST);
   } else {

@@ -544,7 +544,10 @@ int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes)
 
 int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes, std::string& made) {
   std::string name(leaf);
-  if (KindAt(in, name) == Kind::Other) name += "." + UniquePart();
+  if (KindAt(in, name) == Kind::Other) {
+    name += '.';
+    name += UniquePart();
+  }
   FileHandle h;
   int err = CreateExclusive(InHeld(in, name), GENERIC_WRITE, h);
   if (err != 0) return err;
@@ -603,12 +606,14 @@ int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::
   return 0;
 }
 
-int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside) {
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn) {
   if (KindAt(in, leaf) != Kind::Ours) return 0;
   std::string to(aside);
   DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (KindAt(in, to) == Kind::Other) {
-    to += "." + UniquePart();
+  const Kind there = KindAt(in, to);
+  if (there == Kind::Other || (there == Kind::Ours && !replaceOwn)) {
+    to += '.';
+    to += UniquePart();
     flags = MOVEFILE_WRITE_THROUGH;
   }
   const std::wstring from = Wide(InHeld(in, leaf)), dest = Wide(InHeld(in, to));
