@@ -1,6 +1,7 @@
 #include "frame/main.h"
 
 #include "drill/drill.h"
+#include "drill/grade.h"
 #include "external/editor_copy.h"
 #include "frame/cursor.h"
 #include "platform/files.h"
@@ -22,6 +23,7 @@ void Main() {
   try {
     EnsureReadme();
     EnsureLearnedCopyFile();
+    RecoverLearnedStep();
     // Decides from the last record, so before imported entries are appended.
     PurgeLearned();
     ImportNewVocabulary();

@@ -48,6 +48,12 @@ constexpr const char* ImportJournal = "ZORVA.JNL";
 // Where a journal that proves nothing is set aside, for a person to look at.
 constexpr const char* ImportJournalAside = "ZORVA.JNX";
 
+// Written beside ZORVA.DAT before a learned entry is appended to ZVCOPIA.TXT
+// and removed once its record says 14: a start after a stop in between
+// finishes the step from it instead of copying the entry again.
+constexpr const char* LearnedStep = "ZVCOPIA.PND";
+constexpr const char* LearnedStepAside = "ZVCOPIA.PNX";
+
 // The copy a stand-in editor works on, in UTF-8, beside ZVNUEVO.TXT and the
 // other text files: the file's name with this suffix.
 constexpr const char* EditorCopySuffix = ".utf8";

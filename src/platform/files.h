@@ -313,6 +313,11 @@ int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view 
 // there is none; NotOurs, left as it is; or the DOS error. Kill or power
 // cut: removed or not.
 int RemoveOwnFile(const HeldFolder& in, std::string_view leaf);
+// Removes a symbolic link `leaf` of the user the program runs as (the link
+// itself, never its target; it holds no data of its own) and flushes the
+// folder: 0, 0 when there is none, NotOurs for anything else, or the DOS
+// error.
+int RemoveOwnLink(const HeldFolder& in, std::string_view leaf);
 // The names of the program's own files in the folder that are `leaf`, or
 // `leaf` + "." + anything, `leaf` itself first. 0 or the DOS error of a
 // look that failed.

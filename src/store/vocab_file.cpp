@@ -92,7 +92,13 @@ void SettleLeftover(std::string_view target, std::string_view temp, std::string_
   if (HoldFolderOf(target, folder, leaf) != 0) return;  // a broken link is reported when used
   std::string left, now;
   const int err = ReadOwnFile(folder, temp, left);
-  if (err == dos_error::FileNotFound || err == NotOurs) return;
+  if (err == NotOurs) {
+    // A link of the user's own in a temporary's place holds nothing: it goes.
+    if (int gone = RemoveOwnLink(folder, temp); gone != 0 && gone != NotOurs)
+      RunError(gone, "erase " + std::string(temp));
+    return;
+  }
+  if (err == dos_error::FileNotFound) return;
   if (err != 0) RunError(err, "read " + std::string(temp));
   if (left.empty() || own.substr(0, left.size()) == left || (ReadWholeFile(target, now) && now == left)) {
     if (int gone = RemoveOwnFile(folder, temp); gone != 0 && gone != NotOurs)

@@ -359,7 +359,17 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
   }
 }
 
-int OpenAppend(const std::string& path, FileHandle& out) { return ::OpenRegular(path, O_WRONLY | O_APPEND, out); }
+// A file without any write permission bit is read-only also for root, as
+// for every other file the program writes.
+int OpenAppend(const std::string& path, FileHandle& out) {
+  FileHandle h;
+  if (int err = ::OpenRegular(path, O_WRONLY | O_APPEND, h); err != 0) return err;
+  struct stat st;
+  if (os::Fstat(Fd(h), &st) != 0) return LastError();
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
+}
 
 int Append(const FileHandle& h, const void* data, size_t size) { return WriteAll(Fd(h), data, size, -1); }
 
@@ -742,6 +752,15 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
     case Kind::Other: return err != 0 ? err : NotOurs;
     case Kind::Ours: break;
   }
+  if (os::Unlinkat(HeldFd(in), name.c_str()) != 0) return errno == ENOENT ? 0 : LastError();
+  return SyncHeld(in);
+}
+
+int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
+  const std::string name(leaf);
+  struct stat st;
+  if (os::Fstatat(HeldFd(in), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : LastError();
+  if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) return NotOurs;
   if (os::Unlinkat(HeldFd(in), name.c_str()) != 0) return errno == ENOENT ? 0 : LastError();
   return SyncHeld(in);
 }

@@ -587,6 +587,15 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
   return SyncDirectory(InHeld(in, leaf));
 }
 
+int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
+  const std::wstring w = Wide(InHeld(in, leaf));
+  const DWORD a = winos::Attributes(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotOurs;
+  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  return SyncDirectory(InHeld(in, leaf));
+}
+
 int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names) {
   names.clear();
   if (KindAt(in, leaf) == Kind::Ours) names.emplace_back(leaf);
