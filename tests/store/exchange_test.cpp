@@ -157,6 +157,9 @@ TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneWhateverBecameOfTheDeck) {
 
 // The journal names no deck, so any name the system allows is imported.
 TEST_F(ExchangeTest, ADeckNameWithALineBreakIsImported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file name holds a line break on Windows";
+#endif
   for (const char* name : {"a\nb.tsv", "a\rb.tsv"}) {
     WriteFileBytes(name, "red\trojo\n");
     std::vector<int32_t> counts;

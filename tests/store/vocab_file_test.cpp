@@ -152,10 +152,11 @@ TEST(LeftoverTemporaries, NothingThatMayBeTheOnlyCopyIsDeleted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = std::filesystem::temp_directory_path() / ("zorva-leftover-" + std::to_string(getpid()));
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("zorva-leftover-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
-    const std::string back = std::filesystem::current_path();
+    const std::string back = std::filesystem::current_path().string();
     std::filesystem::current_path(dir);
     for (const auto& [name, bytes] : c.before) WriteFileBytes(name, bytes);
     OpenVocabulary();
