@@ -373,16 +373,18 @@ int OpenAppend(const std::string& path, FileHandle& out) {
 
 int Append(const FileHandle& h, const void* data, size_t size) { return WriteAll(Fd(h), data, size, -1); }
 
+// Tried without blocking and, while another holds the lock, again after a
+// short nap on the signals' wake pipe: a signal that asks to end ends the
+// wait at once, also one that lands just after a look at the signals.
 int LockExclusive(const FileHandle& h) {
-  while (os::Flock(Fd(h), LOCK_EX) != 0) {
-    if (errno == EINTR) {
-      signals::Check();  // a signal that asks to end ends the wait
-      continue;
-    }
+  for (;;) {
+    signals::Check();
+    if (os::Flock(Fd(h), LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;  // no locks here
-    return LastError();
+    if (errno != EWOULDBLOCK) return LastError();
+    signals::Nap(20);
   }
-  return 0;
 }
 
 int SizeOf(const FileHandle& h, int64_t& bytes) {
