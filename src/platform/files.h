@@ -273,6 +273,15 @@ void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);
 int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
                  std::string_view renamedName);
 
+// Keeps an open file that is no longer wanted (one whose name a replacement
+// has taken) until ReleaseRetired: the close of a replaced file's last
+// descriptor makes the system drop its cached pages there and then, which
+// for a large vocabulary is better done while the learner reads the
+// question than before it is shown. Closing changes nothing on the disk.
+void Retire(FileHandle handle);
+// Closes what Retire kept; the terminal does it when it begins to wait.
+void ReleaseRetired();
+
 // --- Files of the program's own, in a held folder ---------------------------
 // A name is resolved once to the folder its file lies in, which is then held
 // open; every later call on a file there is made from that handle by the

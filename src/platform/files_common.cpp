@@ -3,6 +3,7 @@
 // few calls file_system.h asks of each back end.
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 FileHandle::~FileHandle() { Close(); }
+
+namespace {
+std::vector<FileHandle> retired;
+}  // namespace
+
+void Retire(FileHandle handle) {
+  if (handle.IsOpen()) retired.push_back(std::move(handle));
+}
+
+void ReleaseRetired() { retired.clear(); }
 
 // --- Record files ------------------------------------------------------------
 

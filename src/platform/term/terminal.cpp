@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/term/wait_hook.h"
 #include "platform/bios_cursor.h"
 #include "platform/clock.h"
@@ -477,6 +478,9 @@ bool TakeWaiting() {
 // the signals' wake pipe are polled together, so a signal that lands after
 // the last check ends the wait at once instead of at the next key.
 void WaitForInputOrSignal() {
+  // The screen is painted: what a replacement put off is done now, while
+  // the learner reads.
+  ReleaseRetired();
   if (term_hooks::BeforeKeyWait != nullptr) term_hooks::BeforeKeyWait();
   struct pollfd fds[2] = {{inFd, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
   const nfds_t n = fds[1].fd >= 0 ? 2 : 1;
