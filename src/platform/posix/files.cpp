@@ -141,6 +141,25 @@ int Resolve(std::string_view name, Resolved& out) {
   if (int err = startAt(!name.empty() && name[0] == '/'); err != 0) return err;
   const uid_t self = ::geteuid();
   int hops = 0;
+  // The first link followed that is not the user's own, as it was found,
+  // and the owners of all such links: the name leads where they point only
+  // if the file there (or the folder it would be made in) belongs to each
+  // of them; otherwise it leads to that first link itself.
+  Resolved firstForeign;
+  bool sawForeign = false;
+  std::vector<uid_t> foreignOwners;
+  auto intoOwnersFiles = [&](uid_t owner) {
+    for (uid_t o : foreignOwners)
+      if (o != owner) return false;
+    return true;
+  };
+  auto settle = [&](int err) {
+    if (err != 0 || !sawForeign) return err;
+    uid_t owner = folderOwner;
+    if (out.Exists) owner = out.St.st_uid;
+    if (!intoOwnersFiles(owner)) out = std::move(firstForeign);
+    return 0;
+  };
   while (!todo.empty()) {
     const std::string part = todo.front();
     todo.erase(todo.begin());
@@ -168,10 +187,23 @@ int Resolve(std::string_view name, Resolved& out) {
       }
       todo.insert(todo.begin(), part);
       out.Path = Joined(path, todo, 0);
-      return 0;
+      return settle(0);
     }
     if (S_ISLNK(st.st_mode) && (st.st_uid == self || st.st_uid == folderOwner)) {
       if (++hops > 40) return dos_error::PathNotFound;
+      if (st.st_uid != self) {
+        if (!sawForeign) {
+          sawForeign = true;
+          firstForeign.Path = path + part;
+          int copy = ::fcntl(static_cast<int>(folder.Os()), F_DUPFD_CLOEXEC, 0);
+          if (copy < 0) return LastError();
+          firstForeign.Folder = FileHandle(copy);
+          firstForeign.Last = part;
+          firstForeign.St = st;
+          firstForeign.Exists = true;
+        }
+        foreignOwners.push_back(st.st_uid);
+      }
       char buf[PATH_MAX];
       ssize_t n = os::Readlinkat(dir, part.c_str(), buf, sizeof buf);
       if (n < 0) return LastError();
@@ -188,13 +220,13 @@ int Resolve(std::string_view name, Resolved& out) {
       out.Last = part;
       out.St = st;
       out.Exists = true;
-      return 0;
+      return settle(0);
     }
     if (!S_ISDIR(st.st_mode)) {
       // A file where a folder is named: the calls on the name report it.
       todo.insert(todo.begin(), part);
       out.Path = Joined(path, todo, 0);
-      return 0;
+      return settle(0);
     }
     if (int err = enter(dir, part.c_str()); err != 0) return err;
     path += part;
@@ -204,7 +236,7 @@ int Resolve(std::string_view name, Resolved& out) {
   out.Path = path.empty() ? "." : path;
   out.Exists = true;
   if (os::Fstat(static_cast<int>(folder.Os()), &out.St) != 0) return LastError();
-  return 0;
+  return settle(0);
 }
 
 // Opens `path` only when it is a regular file: a FIFO, a socket, a device
