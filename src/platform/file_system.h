@@ -53,6 +53,12 @@ int MoveName(const std::string& from, const std::string& to);
 // removed name) durable; a file system that cannot flush a folder need not.
 int SyncFolderOf(const std::string& path);
 
+// `leaf` where that name in the folder `dir` (a DirOf result) is free or
+// holds something of the user the program runs as; otherwise `leaf` + "."
+// + a part no one had, so that another user's file there (a shared folder)
+// never stops the program from making its own.
+std::string FreeName(const std::string& dir, std::string_view leaf);
+
 // The directory part of a path, with its separator; empty for the current one.
 std::string DirOf(const std::string& path);
 // The file a name leads to, links followed to their final target.

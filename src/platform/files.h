@@ -244,8 +244,8 @@ int CheckReplaceable(std::string_view name);
 // Whole contents of a small regular file; false when it cannot be read.
 bool ReadWholeFile(std::string_view name, std::string& bytes);
 // The same for a file of the program's own making, such as an editor's
-// copy: a link in its place is not followed; also when it was last written
-// (nanoseconds since 1970).
+// copy: a link in its place is not followed, and another user's file is
+// none (false); also when it was last written (nanoseconds since 1970).
 bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified);
 // When the regular file `name` leads to was last written, in nanoseconds
 // since 1970; -1 when there is no such file.

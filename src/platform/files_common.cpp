@@ -464,7 +464,7 @@ void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
 }
 
 int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
-  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
+  const std::string temp = dir + FreeName(dir, tempName), renamed = dir + FreeName(dir, renamedName);
   FileHandle h;
   int err = CreateNew(temp, Access::Write, h);
   if (err != 0) return err;

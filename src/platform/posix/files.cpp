@@ -366,6 +366,10 @@ int FileHandle::Close() {
 
 // --- What the shared layer asks ------------------------------------------------
 
+namespace {
+std::string UniquePart();
+}  // namespace
+
 namespace file_system {
 
 int OpenRegular(const std::string& path, Access access, FileHandle& out) {
@@ -455,6 +459,15 @@ int Cut(const FileHandle& h, int64_t bytes) {
   return r == 0 ? 0 : LastError();
 }
 
+std::string FreeName(const std::string& dir, std::string_view leaf) {
+  std::string name(leaf);
+  for (;;) {
+    struct stat st;
+    if (os::Lstat((dir + name).c_str(), &st) != 0 || st.st_uid == ::geteuid()) return name;
+    name = std::string(leaf) + '.' + UniquePart();
+  }
+}
+
 // The directory part of a path, with its slash; empty for the current one.
 std::string DirOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -540,7 +553,7 @@ Replacement::Replacement(std::string_view target, std::string_view tempName, siz
   target_ = ResolveLinks(target);
   int refused = CheckReplaceablePath(target_);
   if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
-  temp_.Name = DirOf(target_) + std::string(tempName);
+  temp_.Name = DirOf(target_) + file_system::FreeName(DirOf(target_), tempName);
   temp_.RecSize = recSize;
   temp_.Pos = 0;
   int err = CreateExclusive(temp_.Name, O_RDWR, temp_.Handle);
@@ -612,7 +625,8 @@ bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modifie
   if (fd < 0) return false;
   FileHandle h(fd);
   struct stat st;
-  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Another user's file in its place (a shared folder) is none of ours.
+  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
   modified = Nanoseconds(st.st_mtim);
   char buf[64 * 1024];
   for (;;) {

@@ -280,6 +280,9 @@ int Cut(const FileHandle& h, int64_t bytes) {
 
 static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// No owners here: every name is the program's to take.
+std::string FreeName(const std::string&, std::string_view leaf) { return std::string(leaf); }
+
 // The directory part of a path, with its separator (or the drive and colon
 // of "C:NAME"); empty for the current directory.
 std::string DirOf(const std::string& path) {
