@@ -67,6 +67,11 @@ std::string ResolveLinks(std::string_view name);
 // (a DirOf result); nothing is left behind.
 int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName);
 
+// For tests: called once a name has been resolved to its held folder and
+// before anything is done there, so that a test can swap a link or a folder
+// in between and show that the use is made where the check was.
+extern void (*AfterResolve)(std::string_view name);
+
 inline std::string PlaceOf(std::string_view what, std::string_view name) {
   std::string s(what);
   s += ' ';

@@ -183,10 +183,18 @@ void AppendLine(std::string_view name, std::string_view bytes);
 // it cannot be read.
 bool ReadFileTail(std::string_view name, size_t max, std::string& bytes);
 
+// A folder held open, in which files are then named by their leaf alone
+// (see "Files of the program's own" below).
+struct HeldFolder {
+  FileHandle Handle;
+  std::string Path;  // with its separator, empty for the current folder; for messages
+};
+
 // --- Whole-file replacement ------------------------------------------------
 // The new contents go to a temporary file beside the file the name leads to
 // (a symbolic link is followed to its target, so that the link survives and
-// the target changes), created exclusively and never followed itself, with
+// the target changes; its folder is held from then on and every later call
+// is made in it), created exclusively and never followed itself, with
 // the old file's access rights (on Windows its attributes); at Commit it is
 // flushed, renamed over that target, and the directory is flushed. Kill or
 // power cut at any moment: the old file or the new one, never a mixture or
@@ -225,6 +233,8 @@ class Replacement {
   void Drain();
   RecordFile temp_;
   std::string target_;
+  HeldFolder folder_;
+  std::string leaf_, tempLeaf_;
   std::string buf_;
   int64_t written_ = 0;
   bool committed_ = false;
@@ -290,11 +300,6 @@ void ReleaseRetired();
 // link, of the user the program runs as (the Windows back end knows no
 // owners: any regular file is). Another user's file is never read, renamed
 // or removed, and its presence is no error.
-
-struct HeldFolder {
-  FileHandle Handle;
-  std::string Path;  // with its separator, empty for the current folder; for messages
-};
 
 // What ReadOwnFile and RemoveOwnFile return for a name that holds something
 // other than a file of the program's own.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "support/faulty_os.h"
 #include "support/fixture.h"
 
@@ -407,6 +408,61 @@ TEST_F(FilesTest, FailureWhileFollowingLinksIsReportedAsItself) {
     if (!fired) break;
   }
   EXPECT_GT(seen, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A link or a folder swapped in between the resolution of a name and its
+// use (the hook runs just after resolution) is never followed: the write,
+// the rename and the folder's flush are made in the folder that was
+// resolved and checked, and the swapped-in target keeps every byte.
+TEST_F(FilesTest, WhatWasResolvedIsWhatIsUsed) {
+  struct Case {
+    const char* what;
+    const char* name;     // as the program names the file
+    void (*swap)();       // what an attacker does in between
+    const char* written;  // where the new text must land
+  };
+  static const Case cases[] = {
+      {"the folder replaced by a link elsewhere", "sub/ZVLISTA.TXT",
+       [] {
+         std::filesystem::rename("sub", "sub.held");
+         std::filesystem::create_directory_symlink("elsewhere", "sub");
+       },
+       "sub.held/ZVLISTA.TXT"},
+      {"the learner's link pointed elsewhere", "ZVLISTA.TXT",
+       [] {
+         std::filesystem::remove("ZVLISTA.TXT");
+         std::filesystem::create_symlink("elsewhere/ZVLISTA.TXT", "ZVLISTA.TXT");
+       },
+       "sub/ZVLISTA.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory("elsewhere");
+    WriteFileBytes("sub/ZVLISTA.TXT", "old\r\n");
+    WriteFileBytes("elsewhere/ZVLISTA.TXT", "precious\r\n");
+    std::filesystem::create_symlink("sub/ZVLISTA.TXT", "ZVLISTA.TXT");
+    static void (*swap)() = nullptr;
+    swap = c.swap;
+    file_system::AfterResolve = [](std::string_view) {
+      if (swap != nullptr) swap();
+      swap = nullptr;
+    };
+    {
+      Replacement r(c.name, "ZVLISTA.TMP");
+      r.WriteLine("new");
+      r.Commit();
+    }
+    file_system::AfterResolve = nullptr;
+    EXPECT_EQ(ReadFileBytes(c.written), "new\r\n");
+    EXPECT_EQ(ReadFileBytes("elsewhere/ZVLISTA.TXT"), "precious\r\n");
+    EXPECT_FALSE(PathExists("elsewhere/ZVLISTA.TMP"));
+  }
 }
 
 }  // namespace

@@ -784,6 +784,7 @@ int Fchmod(int fd, mode_t m) {
   return r;
 }
 int Access(const char* path, int m) { return Intercept() ? -1 : ::access(path, m); }
+int Faccessat(int dir, const char* path, int m) { return Intercept() ? -1 : ::faccessat(dir, path, m, 0); }
 int Fallocate(int fd, off_t length) {
   if (Intercept()) return -1;
   int r = ::fallocate(fd, 0, 0, length);

@@ -323,24 +323,6 @@ int SyncDirectory(const std::string& pathInIt) {
   return 0;
 }
 
-void SyncDirectoryOrFail(const std::string& pathInIt, std::string_view place) {
-  int err = SyncDirectory(pathInIt);
-  if (err != 0) RunError(err, PlaceOf("flush", place));
-}
-
-// `path` is resolved already: a link in its place is one not followed.
-int CheckReplaceablePath(const std::string& path) {
-  struct stat st;
-  if (os::Lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return 0;
-    return LastError();
-  }
-  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
-  if (os::Access(path.c_str(), W_OK) != 0) return LastError();
-  return 0;
-}
-
 // A new file, made exclusively after a stale one of that name is removed;
 // never followed through a link. 0 or the DOS error.
 int CreateExclusive(const std::string& path, int accessFlags, FileHandle& out) {
@@ -371,6 +353,8 @@ std::string UniquePart();
 }  // namespace
 
 namespace file_system {
+
+void (*AfterResolve)(std::string_view name) = nullptr;
 
 int OpenRegular(const std::string& path, Access access, FileHandle& out) {
   const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
@@ -547,106 +531,6 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
   os::StartWriteback(Fd(f.Handle), OffsetOf(f, record), OffsetOf(f, count));
 }
 
-// --- Whole-file replacement ------------------------------------------------------
-
-Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  target_ = ResolveLinks(target);
-  int refused = CheckReplaceablePath(target_);
-  if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
-  temp_.Name = DirOf(target_) + file_system::FreeName(DirOf(target_), tempName);
-  temp_.RecSize = recSize;
-  temp_.Pos = 0;
-  int err = CreateExclusive(temp_.Name, O_RDWR, temp_.Handle);
-  if (err != 0) RunError(err, PlaceOf("create", tempName));
-}
-
-Replacement::~Replacement() {
-  if (committed_) return;
-  temp_.Handle.Close();
-  os::Unlink(temp_.Name.c_str());
-}
-
-// Kill or power cut at any moment: the old file or the new one under the
-// target's name, and at most the temporary beside it.
-void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
-  RequireOpen(temp_, "flush");
-  Drain();
-  // A signal that asks to end discards the replacement rather than waiting
-  // for a long flush to finish it.
-  signals::Check();
-  const int fd = Fd(temp_.Handle);
-  // The replacement keeps the access rights the learner gave the old file.
-  struct stat old;
-  // A target not there yet has no rights to keep. A file system without such
-  // rights (FAT) refuses them; its files all have the rights of the mount,
-  // the old one's too.
-  if (os::Lstat(target_.c_str(), &old) != 0) {
-    if (errno != ENOENT) RunError(LastError(), PlaceOf("rewrite", target_));
-  } else if (S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 && errno != EPERM &&
-             errno != EOPNOTSUPP) {
-    RunError(LastError(), PlaceOf("rewrite", temp_.Name));
-  }
-  int err = FsyncFd(fd);
-  if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
-  err = temp_.Handle.Close();
-  if (err != 0) RunError(err, PlaceOf("close", temp_.Name));
-  if (os::Rename(temp_.Name.c_str(), target_.c_str()) != 0) RunError(LastError(), PlaceOf("rename", temp_.Name));
-  committed_ = true;
-  SyncDirectoryOrFail(target_, target_);
-}
-
-// --- Plain file operations ------------------------------------------------------
-
-bool FileExists(std::string_view name) {
-  Resolved r;
-  return Resolve(name, r) == 0 && r.Exists && S_ISREG(r.St.st_mode);
-}
-
-FileIdentity IdentityOf(std::string_view name) {
-  Resolved r;
-  if (Resolve(name, r) != 0 || !r.Exists) return FileIdentity{};
-  return FileIdentity{static_cast<uint64_t>(r.St.st_dev), static_cast<uint64_t>(r.St.st_ino), true};
-}
-
-int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
-
-namespace {
-
-int64_t Nanoseconds(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
-}
-
-}  // namespace
-
-bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
-  bytes.clear();
-  const std::string path(name);
-  int fd = OpenRaw(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  FileHandle h(fd);
-  struct stat st;
-  // Another user's file in its place (a shared folder) is none of ours.
-  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  modified = Nanoseconds(st.st_mtim);
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = os::Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-}
-
-int64_t ModifiedTime(std::string_view name) {
-  Resolved r;
-  if (Resolve(name, r) != 0 || !r.Exists || !S_ISREG(r.St.st_mode)) return -1;
-  return Nanoseconds(r.St.st_mtim);
-}
-
 // --- Files of the program's own, in a held folder ---------------------------------
 
 namespace {
@@ -695,7 +579,7 @@ int SyncHeld(const HeldFolder& in) {
 int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) {
   Resolved r;
   if (int err = Resolve(name, r); err != 0) return err;
-  if (!r.Folder.IsOpen() || r.Last.empty()) return dos_error::PathNotFound;
+  if (!r.Folder.IsOpen() || r.Last.empty()) return r.Exists ? dos_error::PathNotFound : dos_error::FileNotFound;
   // Opened for reading as well, so that the folder itself can be flushed.
   int fd;
   do {
@@ -704,8 +588,37 @@ int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) {
   out.Handle = fd >= 0 ? FileHandle(fd) : std::move(r.Folder);
   out.Path = DirOf(r.Path);
   leaf = r.Last;
+  if (file_system::AfterResolve != nullptr) file_system::AfterResolve(name);
   return 0;
 }
+
+namespace {
+
+// The read-only rule at `leaf` of a held folder, a link there not followed.
+int CheckReplaceableAt(const HeldFolder& in, const std::string& leaf) {
+  struct stat st;
+  if (os::Fstatat(HeldFd(in), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return 0;
+    return LastError();
+  }
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  if (os::Faccessat(HeldFd(in), leaf.c_str(), W_OK) != 0) return LastError();
+  return 0;
+}
+
+// `leaf` where that name is free or holds something of the user's own,
+// else the name with a part no one had.
+std::string FreeLeaf(const HeldFolder& in, std::string_view leaf) {
+  std::string name(leaf);
+  for (;;) {
+    struct stat st;
+    if (os::Fstatat(HeldFd(in), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == ::geteuid()) return name;
+    name = std::string(leaf) + '.' + UniquePart();
+  }
+}
+
+}  // namespace
 
 int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
   bytes.clear();
@@ -867,6 +780,121 @@ int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view as
   }
   if (r != 0) return LastError();
   return SyncHeld(in);
+}
+
+// --- Whole-file replacement ------------------------------------------------------
+
+Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
+  if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  target_ = folder_.Path + leaf_;
+  int refused = CheckReplaceableAt(folder_, leaf_);
+  if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
+  tempLeaf_ = FreeLeaf(folder_, tempName);
+  temp_.Name = folder_.Path + tempLeaf_;
+  temp_.RecSize = recSize;
+  temp_.Pos = 0;
+  // A stale one of ours goes first: unlinkat removes a link itself, never its target.
+  if (os::Unlinkat(HeldFd(folder_), tempLeaf_.c_str()) != 0 && errno != ENOENT)
+    RunError(LastError(), PlaceOf("create", tempName));
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(folder_), tempLeaf_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RunError(LastError(), PlaceOf("create", tempName));
+  temp_.Handle = FileHandle(fd);
+}
+
+Replacement::~Replacement() {
+  if (committed_) return;
+  temp_.Handle.Close();
+  os::Unlinkat(HeldFd(folder_), tempLeaf_.c_str());
+}
+
+// Kill or power cut at any moment: the old file or the new one under the
+// target's name, and at most the temporary beside it.
+void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
+  RequireOpen(temp_, "flush");
+  Drain();
+  // A signal that asks to end discards the replacement rather than waiting
+  // for a long flush to finish it.
+  signals::Check();
+  const int fd = Fd(temp_.Handle);
+  // The replacement keeps the access rights the learner gave the old file.
+  struct stat old;
+  // A target not there yet has no rights to keep. A file system without such
+  // rights (FAT) refuses them; its files all have the rights of the mount,
+  // the old one's too.
+  if (os::Fstatat(HeldFd(folder_), leaf_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) RunError(LastError(), PlaceOf("rewrite", target_));
+  } else if (S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 && errno != EPERM &&
+             errno != EOPNOTSUPP) {
+    RunError(LastError(), PlaceOf("rewrite", temp_.Name));
+  }
+  int err = FsyncFd(fd);
+  if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
+  err = temp_.Handle.Close();
+  if (err != 0) RunError(err, PlaceOf("close", temp_.Name));
+  if (os::Renameat(HeldFd(folder_), tempLeaf_.c_str(), HeldFd(folder_), leaf_.c_str()) != 0)
+    RunError(LastError(), PlaceOf("rename", temp_.Name));
+  committed_ = true;
+  if (err = SyncHeld(folder_); err != 0) RunError(err, PlaceOf("flush", target_));
+}
+
+// --- Plain file operations ------------------------------------------------------
+
+bool FileExists(std::string_view name) {
+  Resolved r;
+  return Resolve(name, r) == 0 && r.Exists && S_ISREG(r.St.st_mode);
+}
+
+FileIdentity IdentityOf(std::string_view name) {
+  Resolved r;
+  if (Resolve(name, r) != 0 || !r.Exists) return FileIdentity{};
+  return FileIdentity{static_cast<uint64_t>(r.St.st_dev), static_cast<uint64_t>(r.St.st_ino), true};
+}
+
+int CheckReplaceable(std::string_view name) {
+  HeldFolder folder;
+  std::string leaf;
+  if (int err = HoldFolderOf(name, folder, leaf); err != 0) return err == dos_error::FileNotFound ? 0 : err;
+  return CheckReplaceableAt(folder, leaf);
+}
+
+namespace {
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
+  bytes.clear();
+  const std::string path(name);
+  int fd = OpenRaw(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  FileHandle h(fd);
+  struct stat st;
+  // Another user's file in its place (a shared folder) is none of ours.
+  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  modified = Nanoseconds(st.st_mtim);
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = os::Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+int64_t ModifiedTime(std::string_view name) {
+  Resolved r;
+  if (Resolve(name, r) != 0 || !r.Exists || !S_ISREG(r.St.st_mode)) return -1;
+  return Nanoseconds(r.St.st_mtim);
 }
 
 // --- One program per vocabulary --------------------------------------------------

@@ -34,6 +34,7 @@ int Unlinkat(int dir, const char* path);
 int Unlink(const char* path);
 int Fchmod(int fd, mode_t mode);
 int Access(const char* path, int mode);
+int Faccessat(int dir, const char* path, int mode);
 int Fallocate(int fd, off_t length);
 int StartWriteback(int fd, off_t at, off_t length);
 int Flock(int fd, int operation);

@@ -73,6 +73,7 @@ int RenameatNoReplace(int fromDir, const char* from, int toDir, const char* to) 
 int Unlinkat(int dir, const char* path) { return Count(), ::unlinkat(dir, path, 0); }
 int Fchmod(int fd, mode_t mode) { return Count(), ::fchmod(fd, mode); }
 int Access(const char* path, int mode) { return Count(), ::access(path, mode); }
+int Faccessat(int dir, const char* path, int mode) { return Count(), ::faccessat(dir, path, mode, 0); }
 int Fallocate(int fd, off_t length) { return Count(), ::fallocate(fd, 0, 0, length); }
 int StartWriteback(int fd, off_t at, off_t length) {
   return Count(), ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);

@@ -34,6 +34,7 @@ int RenameatNoReplace(int fromDir, const char* from, int toDir, const char* to) 
 int Unlinkat(int dir, const char* path) { return ::unlinkat(dir, path, 0); }
 int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int Access(const char* path, int mode) { return ::access(path, mode); }
+int Faccessat(int dir, const char* path, int mode) { return ::faccessat(dir, path, mode, 0); }
 int Fallocate(int fd, off_t length) { return ::fallocate(fd, 0, 0, length); }
 int StartWriteback(int fd, off_t at, off_t length) {
   return ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);
