@@ -53,19 +53,24 @@ int MoveName(const std::string& from, const std::string& to);
 // removed name) durable; a file system that cannot flush a folder need not.
 int SyncFolderOf(const std::string& path);
 
-// `leaf` where that name in the folder `dir` (a DirOf result) is free or
-// holds something of the user the program runs as; otherwise `leaf` + "."
-// + a part no one had, so that another user's file there (a shared folder)
-// never stops the program from making its own.
-std::string FreeName(const std::string& dir, std::string_view leaf);
-
 // The directory part of a path, with its separator; empty for the current one.
 std::string DirOf(const std::string& path);
 // The file a name leads to, links followed to their final target.
 std::string ResolveLinks(std::string_view name);
-// Proves that a file can be made, written and renamed in the folder `dir`
-// (a DirOf result); nothing is left behind.
-int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName);
+// The same in a held folder (see HoldFolderOf), by leaf name alone.
+int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out);
+int RemoveIn(const HeldFolder& in, const std::string& leaf);
+int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to);
+int SyncFolder(const HeldFolder& in);
+// `leaf` where that name is free or holds something of the user the program
+// runs as; otherwise `leaf` + "." + a part no one had, so that another
+// user's file there (a shared folder) never stops the program from making
+// its own.
+std::string FreeNameIn(const HeldFolder& in, std::string_view leaf);
+
+// Proves that a file can be made, written and renamed in the held folder;
+// nothing is left behind.
+int ProbeFolder(const HeldFolder& in, std::string_view tempName, std::string_view renamedName);
 
 // For tests: called once a name has been resolved to its held folder and
 // before anything is done there, so that a test can swap a link or a folder

@@ -309,6 +309,9 @@ constexpr int NotOurs = -1;
 // as the owner rule lets them), and gives the file's leaf there. 0 or the
 // DOS error.
 int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf);
+// The same for the name itself: its last part is not followed where it is
+// a link, so that the link itself can be replaced or removed.
+int HoldFolderOfName(std::string_view name, HeldFolder& out, std::string& leaf);
 // The whole of the program's own file `leaf`: 0; 2 when there is none;
 // NotOurs (never opened); or the DOS error of opening or reading it.
 int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes);

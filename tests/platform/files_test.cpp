@@ -166,27 +166,38 @@ TEST_F(FilesTest, AppendedLineIsWholeOrCutBack) {
 // A removal reports what stops it, the removal itself or the flush of its
 // folder, which a durable removal (the journal's) relies on; calls counted
 // as the removal makes them: the unlink, the folder's open, its flush.
+// Any one call of a removal failing: success is reported only with the name
+// gone, and a failure of the folder's flush after the name has gone is
+// reported too (a power cut could bring the name back); a folder that
+// cannot be flushed at all (EINVAL) is no failure.
 TEST_F(FilesTest, RemovalReportsWhatFails) {
-  struct Case {
-    long call;
-    int err;
-    int code;
-    bool gone;
-  };
-  const Case cases[] = {
-      {1, EIO, dos_error::HardwareFailure, false}, {1, EACCES, dos_error::AccessDenied, false},
-      {1, ENOENT, 0, false},                        {2, EMFILE, dos_error::TooManyOpenFiles, true},
-      {3, EIO, dos_error::HardwareFailure, true},   {3, EINVAL, 0, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("call " + std::to_string(c.call) + ", errno " + std::to_string(c.err));
-    WriteFileBytes("J", "journal");
-    faulty_os::Arm(faulty_os::Mode::Fail, c.call, c.err);
-    const int code = RemoveFile("J", true);
-    EXPECT_TRUE(faulty_os::Fired());
-    faulty_os::Disarm();
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(PathExists("J"), !c.gone);
+  long calls = 0;
+  WriteFileBytes("J", "journal");
+  faulty_os::Arm(faulty_os::Mode::Off, 0);
+  ASSERT_EQ(RemoveFile("J", true), 0);
+  calls = faulty_os::Calls();
+  faulty_os::Disarm();
+  ASSERT_GT(calls, 1);
+  for (int err : {EIO, EACCES, EMFILE, EINVAL}) {
+    bool reportedAfterRemoval = false;
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n) + ", errno " + std::to_string(err));
+      WriteFileBytes("J", "journal");
+      faulty_os::Arm(faulty_os::Mode::Fail, n, err);
+      const int code = RemoveFile("J", true);
+      EXPECT_TRUE(faulty_os::Fired());
+      faulty_os::Disarm();
+      if (code == 0) {
+        EXPECT_FALSE(PathExists("J"));
+      } else {
+        EXPECT_TRUE(code == dos_error::HardwareFailure || code == dos_error::AccessDenied ||
+                    code == dos_error::TooManyOpenFiles)
+            << code;
+        if (!PathExists("J")) reportedAfterRemoval = true;
+      }
+    }
+    // The last call is the folder's flush.
+    EXPECT_EQ(reportedAfterRemoval, err != EINVAL) << "errno " << err;
   }
   EXPECT_EQ(RemoveFile("NEVER.THERE", true), 0);
 }

@@ -103,7 +103,7 @@ std::string Joined(std::string path, const std::vector<std::string>& parts, size
 }
 
 // 0 or the DOS error of a part that could not be looked at.
-int Resolve(std::string_view name, Resolved& out) {
+int Resolve(std::string_view name, Resolved& out, bool followLast = true) {
   out = Resolved{};
   auto split = [](std::string_view text, std::vector<std::string>& into) {
     std::vector<std::string> parts;
@@ -189,7 +189,9 @@ int Resolve(std::string_view name, Resolved& out) {
       out.Path = Joined(path, todo, 0);
       return settle(0);
     }
-    if (S_ISLNK(st.st_mode) && (st.st_uid == self || st.st_uid == folderOwner)) {
+    // The name's own last part, when it is not to be followed, is taken as it is.
+    const bool follow = followLast || !todo.empty();
+    if (follow && S_ISLNK(st.st_mode) && (st.st_uid == self || st.st_uid == folderOwner)) {
       if (++hops > 40) return dos_error::PathNotFound;
       if (st.st_uid != self) {
         if (!sawForeign) {
@@ -348,9 +350,6 @@ int FileHandle::Close() {
 
 // --- What the shared layer asks ------------------------------------------------
 
-namespace {
-std::string UniquePart();
-}  // namespace
 
 namespace file_system {
 
@@ -441,15 +440,6 @@ int Cut(const FileHandle& h, int64_t bytes) {
     r = os::Ftruncate(Fd(h), static_cast<off_t>(bytes));
   } while (r != 0 && errno == EINTR);
   return r == 0 ? 0 : LastError();
-}
-
-std::string FreeName(const std::string& dir, std::string_view leaf) {
-  std::string name(leaf);
-  for (;;) {
-    struct stat st;
-    if (os::Lstat((dir + name).c_str(), &st) != 0 || st.st_uid == ::geteuid()) return name;
-    name = std::string(leaf) + '.' + UniquePart();
-  }
 }
 
 // The directory part of a path, with its slash; empty for the current one.
@@ -576,9 +566,11 @@ int SyncHeld(const HeldFolder& in) {
 
 }  // namespace
 
-int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) {
+namespace {
+
+int Hold(std::string_view name, HeldFolder& out, std::string& leaf, bool followLast) {
   Resolved r;
-  if (int err = Resolve(name, r); err != 0) return err;
+  if (int err = Resolve(name, r, followLast); err != 0) return err;
   if (!r.Folder.IsOpen() || r.Last.empty()) return r.Exists ? dos_error::PathNotFound : dos_error::FileNotFound;
   // Opened for reading as well, so that the folder itself can be flushed.
   int fd;
@@ -591,6 +583,12 @@ int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) {
   if (file_system::AfterResolve != nullptr) file_system::AfterResolve(name);
   return 0;
 }
+
+}  // namespace
+
+int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) { return Hold(name, out, leaf, true); }
+
+int HoldFolderOfName(std::string_view name, HeldFolder& out, std::string& leaf) { return Hold(name, out, leaf, false); }
 
 namespace {
 
@@ -716,6 +714,35 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
   if (os::Unlinkat(HeldFd(in), name.c_str()) != 0) return errno == ENOENT ? 0 : LastError();
   return SyncHeld(in);
 }
+
+namespace file_system {
+
+int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  // unlinkat removes a link itself, never its target.
+  if (os::Unlinkat(HeldFd(in), leaf.c_str()) != 0 && errno != ENOENT) return LastError();
+  const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), leaf.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  out = FileHandle(fd);
+  return 0;
+}
+
+int RemoveIn(const HeldFolder& in, const std::string& leaf) {
+  return os::Unlinkat(HeldFd(in), leaf.c_str()) == 0 ? 0 : LastError();
+}
+
+int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to) {
+  return os::Renameat(HeldFd(in), from.c_str(), HeldFd(in), to.c_str()) == 0 ? 0 : LastError();
+}
+
+int SyncFolder(const HeldFolder& in) { return SyncHeld(in); }
+
+std::string FreeNameIn(const HeldFolder& in, std::string_view leaf) { return FreeLeaf(in, leaf); }
+
+}  // namespace file_system
 
 int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
   const std::string name(leaf);
@@ -928,19 +955,13 @@ long LockHolder(const struct stat& st) {
 }  // namespace
 
 long LockVocabulary(std::string_view name) {
-  std::string dir;
-  try {
-    dir = DirOf(ResolveLinks(name));
-  } catch (const RuntimeError&) {
-    return 0;  // a broken link is reported when the file is opened
-  }
-  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
-  if (dir.empty()) dir.push_back('.');
-  int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return 0;
-  FileHandle h(fd);
+  HeldFolder folder;
+  std::string leaf;
+  // A broken link or a missing folder is reported when the file is opened.
+  if (HoldFolderOf(name, folder, leaf) != 0) return 0;
+  const int fd = HeldFd(folder);
   if (os::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    lockHandle = std::move(h);
+    lockHandle = std::move(folder.Handle);
     return 0;
   }
   if (errno != EWOULDBLOCK) return 0;  // a file system without locks
