@@ -618,11 +618,12 @@ std::string FreeLeaf(const HeldFolder& in, std::string_view leaf) {
 
 }  // namespace
 
-int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
+namespace {
+
+// ReadOwnFile, with what the open file's fstat says in `st`.
+int ReadOwnAt(const HeldFolder& in, const std::string& name, std::string& bytes, struct stat& st) {
   bytes.clear();
-  const std::string name(leaf);
   int err = 0;
-  struct stat st;
   switch (KindAt(in, name, err, &st)) {
     case Kind::Missing: return dos_error::FileNotFound;
     case Kind::Other: return err != 0 ? err : NotOurs;
@@ -635,9 +636,8 @@ int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes)
   if (fd < 0) return errno == ELOOP ? NotOurs : errno == ENOENT ? dos_error::FileNotFound : LastError();
   FileHandle h(fd);
   // The file opened must be the one looked at: another one swapped in is not ours.
-  struct stat now;
-  if (os::Fstat(fd, &now) != 0) return LastError();
-  if (!S_ISREG(now.st_mode) || now.st_uid != ::geteuid()) return NotOurs;
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return NotOurs;
   char buf[64 * 1024];
   for (;;) {
     ssize_t n = os::Read(fd, buf, sizeof buf);
@@ -649,6 +649,13 @@ int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes)
     if (n == 0) return 0;
     bytes.append(buf, static_cast<size_t>(n));
   }
+}
+
+}  // namespace
+
+int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
+  struct stat st;
+  return ReadOwnAt(in, std::string(leaf), bytes, st);
 }
 
 // Kill: no file, the old one of ours, or the new one whole. Power cut: the
@@ -895,27 +902,16 @@ int64_t Nanoseconds(const struct timespec& t) {
 
 }  // namespace
 
+// Another user's file in its place (a shared folder) is none of ours.
 bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
   bytes.clear();
-  const std::string path(name);
-  int fd = OpenRaw(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  FileHandle h(fd);
+  HeldFolder folder;
+  std::string leaf;
+  if (HoldFolderOfName(name, folder, leaf) != 0) return false;
   struct stat st;
-  // Another user's file in its place (a shared folder) is none of ours.
-  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if (ReadOwnAt(folder, leaf, bytes, st) != 0) return false;
   modified = Nanoseconds(st.st_mtim);
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = os::Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
+  return true;
 }
 
 int64_t ModifiedTime(std::string_view name) {
