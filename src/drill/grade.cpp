@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "drill/study_log.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
@@ -167,6 +168,9 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
   expectedList.PushBack(';');
 
+  // F9 grades the entry it marked as an empty answer.
+  const bool deleting = Record.Hits == DeletedHits;
+  const int answersBefore = Attempts;
   bool learned = false;
   HeldFolder intentFolder;
   std::string intentName;
@@ -210,6 +214,10 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
     }
     SetWindow(FeedbackLeft, FeedbackTop, FeedbackRight, FeedbackBottom, LogBackground);
     WriteLineAt(1, FeedbackBottom - FeedbackTop + 1, QuestionLine, color);
+    // The log has the change before the vocabulary does: after any stop it
+    // holds every change the file shows.
+    if (deleting) LogClosedEntry(Closed::Deleted, Record.Line, Record.Hits, answersBefore);
+    else LogClosedEntry(Attempts == 0 ? Closed::Right : Closed::Failed, Record.Line, Record.Hits, answersBefore + 1);
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);
     // The learned step is on the disk before it ends: a power cut after it

@@ -11,10 +11,6 @@ constexpr uint8_t FeedbackLeft = 2, FeedbackTop = 5, FeedbackRight = 79, Feedbac
 constexpr uint8_t WrongLeft = 2, WrongTop = 14, WrongRight = 80, WrongBottom = 17;
 
 bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
-// Writes the record back in place when the entry is done. Kill: the record
-// old or new. Power cut: a count not yet flushed may be lost (the entry is
-// then asked as before), never the entry itself; the step to 14 is flushed,
-// after the entry's line is in ZVCOPIA.TXT.
 // The step to 14 goes through a small record beside ZORVA.DAT (its intent):
 // written before the entry's line is appended, removed once the record says
 // 14. A start after a stop in between finishes the step from it: where the
@@ -24,4 +20,9 @@ bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
 // Needs ZORVA.DAT open; runs before the removal of learned entries.
 void RecoverLearnedStep();
 
+// Writes the record back in place when the entry is done. Kill: the record
+// old or new. Power cut: a count not yet flushed may be lost (the entry is
+// then asked as before), never the entry itself; the step to 14 is flushed,
+// after the entry's line is in ZVCOPIA.TXT. The entry's line in the study log
+// is on the disk before the record is written.
 void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts);

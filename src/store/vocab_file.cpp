@@ -125,6 +125,7 @@ void SettleLeftovers(const VocabRecord& header) {
   SettleLeftover(StudyList, StudyListTemp);
   SettleLeftover(LearnedCopy, LearnedCopyTemp);
   SettleLeftover(Readme, ReadmeTemp);
+  SettleLeftover(StudyLog, StudyLogTemp);
 }
 
 // No ZORVA.DAT, but a ZORVA.TMP of whole records: the vocabulary that a
@@ -160,7 +161,7 @@ bool TryOpenVocabulary(bool keepHeader) {
   // protected drive, before anything is changed.
   using namespace file_names;
   const int probe =
-      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, ProbeTemp, DirectoryProbe);
+      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme, StudyLog}, ProbeTemp, DirectoryProbe);
   // Only a refusal of access or a read-only file system is write protection;
   // a full disk or a failing one is reported as what it is.
   if (probe != 0 && probe != dos_error::AccessDenied && probe != dos_error::WriteProtected)

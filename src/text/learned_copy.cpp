@@ -1,6 +1,8 @@
 #include "text/learned_copy.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "frame/version.h"
@@ -13,6 +15,20 @@ namespace {
 constexpr const char* DayNames[7] = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
 constexpr const char* MonthNames[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun",
                                         "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    pos = end + 1;
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -56,3 +72,26 @@ void EnsureLearnedCopyFile() {
 // On the disk, whole, before the record says 14 and the next start drops the
 // entry.
 void AppendLearnedEntry(const ShortText& Line) { AppendLine(file_names::LearnedCopy, OemToAnsi(Line).View()); }
+
+// Its header runs to its second rule of "=", with the date after
+// "Desde :"; every line that is not empty after it is an entry.
+void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
+  learned = 0;
+  since.clear();
+  // Text after a Ctrl-Z is no part of a text file.
+  if (size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+  int rules = 0;
+  for (std::string_view l : SplitLines(bytes)) {
+    if (rules < 2) {
+      if (!l.empty() && l.find_first_not_of('=') == std::string_view::npos) ++rules;
+      else if (size_t d = l.find("Desde :"); d != std::string_view::npos && since.empty()) {
+        std::string_view rest = l.substr(d + 7);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+        since = std::string(rest);
+      }
+      continue;
+    }
+    if (l.find_first_not_of(' ') != std::string_view::npos) ++learned;
+  }
+}

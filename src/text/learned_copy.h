@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "text/short_text.h"
 
 ShortText FormatToday();
@@ -10,3 +14,6 @@ void EnsureLearnedCopyFile();
 // on the disk when this returns, under a lock on the file. Kill or power
 // cut: the line whole or not.
 void AppendLearnedEntry(const ShortText& Line);
+// From ZVCOPIA.TXT's bytes: how many entries it holds and the date of its
+// heading (empty where there is none).
+void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since);

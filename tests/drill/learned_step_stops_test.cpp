@@ -43,6 +43,7 @@ class LearnedStepStops : public ZorvaTest {
   static void Prepare() {
     WriteVocabulary({{HeaderText().Str(), 0}, {"Before > Antes", 5}, {Line, 13}, {"After > Despues", 7}});
     EnsureLearnedCopyFile();
+    WriteStudyLogHeader();
   }
 
   // The entry at record 2 answered right, as the study loop leaves it.
@@ -100,6 +101,7 @@ TEST_F(LearnedStepStops, StoppedAnywhereTheEntryIsCopiedOnce) {
                   OpenVocabulary();
                   EnsureLearnedCopyFile();
                   RecoverLearnedStep();
+                  WriteStudyLogHeader();
                   auto records = ReadVocabulary();
                   if (records[2].Hits == 13) LearnRecordTwo();
                   Close(VocabFile);
@@ -121,6 +123,7 @@ TEST_F(LearnedStepStops, AnotherEntryLearnedFirstAfterTheStop) {
     for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
     WriteVocabulary({{HeaderText().Str(), 0}, {"Before > Antes", 13}, {Line, 13}});
     EnsureLearnedCopyFile();
+    WriteStudyLogHeader();
     ASSERT_EQ(child::Run([n] {
                 OpenForStep();
                 faulty_os::Arm(Mode::Kill, n);
@@ -136,6 +139,7 @@ TEST_F(LearnedStepStops, AnotherEntryLearnedFirstAfterTheStop) {
               OpenVocabulary();
               EnsureLearnedCopyFile();
               RecoverLearnedStep();
+              WriteStudyLogHeader();
               Seek(VocabFile, 1);
               VocabRecord r;
               Read(VocabFile, &r);

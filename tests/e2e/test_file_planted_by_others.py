@@ -66,6 +66,7 @@ class PlantedByOthers(E2ETestCase):
             "ZVCOPIA.TMP": b"x",
             "ZVLEAME.TMP": b"x",
             "ZVLISTA.TMP": b"x",
+            "ZVDIARIO.TMP": b"x",
             "ZORVA.PRB": b"x",
             "ZORVA.$$$": b"x",
             "ZVCOPIA.PND": b"x",
@@ -100,7 +101,7 @@ class PlantedByOthers(E2ETestCase):
                 self.assertNotIn(b"planted", self.read_bytes("ZVLISTA.TXT"))
                 # Nothing of the learner's is left beside the planted names.
                 left = [n for n in os.listdir(self.dir) if os.lstat(self.path(n)).st_uid == LEARNER and
-                        n not in ("ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVNUEVO.TXT", "ZVLISTA.TXT")]
+                        n not in ("ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVNUEVO.TXT", "ZVLISTA.TXT", "ZVDIARIO.TXT")]
                 self.assertEqual(left, [])
 
     def test_the_same_journal_of_the_learners_own_is_trusted(self):

@@ -7,6 +7,9 @@
 // (shutdown, Ctrl+Z, a child program, a crash), everything it switched on is
 // switched off again: normal screen, cursor shown in the terminal's own style,
 // mouse reporting and keypad mode off, line settings as found.
+// Before the curses headers, whose macros (lines, columns) clash with its names.
+#include "platform/files.h"
+
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -28,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/term/wait_hook.h"
 #include "platform/bios_cursor.h"
 #include "platform/clock.h"
@@ -764,6 +766,14 @@ Date Today() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday};
+}
+
+LocalTime Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                   static_cast<int>(tm.tm_gmtoff / 60)};
 }
 
 }  // namespace clock_service
