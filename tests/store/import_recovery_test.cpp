@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "store/exchange.h"
 #include "store/import.h"
 #include "store/vocab_file.h"
 #include "support/child.h"
@@ -292,6 +293,51 @@ TEST_F(ImportRecoveryTest, ZvnuevoEditedAfterAPowerCutIsImportedOnce) {
     EXPECT_FALSE(PathExists("ZORVA.JNX"));
   }
   EXPECT_TRUE(completed);
+}
+
+// A deck import killed part way (an injected stop at the first call by
+// which some of its entries are in ZORVA.DAT), then the deck's first line
+// mended: the next start takes every entry of that import off again, and
+// importing the deck once more gives each line once.
+TEST_F(ImportRecoveryTest, ADeckChangedAfterAKillIsUndoneWhole) {
+  std::string deck;
+  for (int i = 0; i < 20000; ++i) deck.append("w").append(std::to_string(i)).append("\tt\n");
+  Vocabulary(10);
+  const std::string before = ReadFileBytes("ZORVA.DAT");
+  WriteFileBytes("deck.tsv", "broken line\tt\n" + deck);
+  bool stopped = false;
+  for (long n = 1; n < 400 && !stopped; ++n) {
+    WriteFileBytes("ZORVA.DAT", before);
+    std::remove("ZORVA.JNL");
+    const int code = child::Run([n] {
+      OpenVocabulary();
+      faulty_os::Arm(faulty_os::Mode::Kill, n);
+      std::vector<int32_t> counts;
+      std::string error;
+      ImportDecks({"deck.tsv"}, counts, error);
+    });
+    ASSERT_EQ(code, faulty_os::KillExit) << "the import ended before it was stopped";
+    stopped = ReadFileBytes("ZORVA.DAT").size() > before.size() + 257 * 4096;
+  }
+  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(PathExists("ZORVA.JNL"));
+  WriteFileBytes("deck.tsv", "mended line\tt\n" + deck);
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == before) << "entries of the stopped import kept";
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  EXPECT_FALSE(PathExists("ZORVA.JNX"));
+  ASSERT_EQ(child::Run([] {
+              OpenVocabulary();
+              std::vector<int32_t> counts;
+              std::string error;
+              if (!ImportDecks({"deck.tsv"}, counts, error)) RunError(1, error);
+              Close(VocabFile);
+            }),
+            0);
+  auto seen = Lines();
+  EXPECT_EQ(seen.size(), 10u + 20001u);
+  EXPECT_EQ(seen["mended line > t"], 1);
+  EXPECT_EQ(seen["w19999 > t"], 1);
 }
 
 // The journal lives beside the file ZORVA.DAT leads to, where the lock is,
