@@ -312,9 +312,9 @@ TEST_F(ImportRecoveryTest, ADeckChangedAfterAKillIsUndoneWhole) {
     const int code = child::Run([n] {
       OpenVocabulary();
       faulty_os::Arm(faulty_os::Mode::Kill, n);
-      std::vector<int32_t> counts;
+      std::vector<DeckCounts> counts;
       std::string error;
-      ImportDecks({"deck.tsv"}, counts, error);
+      ImportDecks({{"deck.tsv", "deck.tsv"}}, DeckReading{}, counts, error);
     });
     ASSERT_EQ(code, faulty_os::KillExit) << "the import ended before it was stopped";
     stopped = ReadFileBytes("ZORVA.DAT").size() > before.size() + 257 * 4096;
@@ -328,9 +328,9 @@ TEST_F(ImportRecoveryTest, ADeckChangedAfterAKillIsUndoneWhole) {
   EXPECT_FALSE(PathExists("ZORVA.JNX"));
   ASSERT_EQ(child::Run([] {
               OpenVocabulary();
-              std::vector<int32_t> counts;
+              std::vector<DeckCounts> counts;
               std::string error;
-              if (!ImportDecks({"deck.tsv"}, counts, error)) RunError(1, error);
+              if (!ImportDecks({{"deck.tsv", "deck.tsv"}}, DeckReading{}, counts, error)) RunError(1, error);
               Close(VocabFile);
             }),
             0);
