@@ -52,7 +52,8 @@ struct LearnedIntent {
 std::string HexOf(std::string_view bytes) {
   static constexpr char Digits[] = "0123456789abcdef";
   std::string s;
-  for (unsigned char c : bytes) {
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
     s += Digits[c >> 4];
     s += Digits[c & 15];
   }

@@ -18,7 +18,8 @@ std::string HexBytes(std::string_view bytes) {
   static constexpr char Digits[] = "0123456789abcdef";
   std::string s;
   s.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
     s += Digits[c >> 4];
     s += Digits[c & 15];
   }

@@ -52,8 +52,8 @@ struct ImportJournalText {
 class Fnv1a64 {
  public:
   void Add(std::string_view bytes) {
-    for (unsigned char c : bytes) {
-      value_ ^= c;
+    for (char c : bytes) {
+      value_ ^= static_cast<unsigned char>(c);
       value_ *= 0x100000001b3ULL;
     }
   }
