@@ -506,7 +506,7 @@ std::string UniquePart() {
   if (::getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v))
     v = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(::time(nullptr));
   char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  static_cast<void>(std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v)));  // 16 digits fit
   return buf;
 }
 
