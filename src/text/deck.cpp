@@ -451,9 +451,9 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       if (!plain[i]) Flatten(fields[i]);
     }
     rec.Line = start;
-    // Swapped, so that the storage of both goes on being reused.
-    rec.Word.swap(fields[0]);
-    rec.Translations.swap(fields[1]);
+    // Copied into storage that is reused: cheaper than a swap of two strings.
+    rec.Word.assign(fields[0]);
+    rec.Translations.assign(fields[1]);
     if (!plain[0]) ComposeDeckField(rec.Word);
     if (!plain[1]) ComposeDeckField(rec.Translations);
     // The hits first: a first record whose hits are no number at all may be
