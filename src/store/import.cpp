@@ -309,7 +309,8 @@ bool KnownEntries::Add(std::string_view text) {
   for (; slots_[at].Index != 0; at = (at + 1) & mask)
     if (slots_[at].Hash == tag && texts_[slots_[at].Index - 1] == text) return false;
   if (BlockBytes - used_ < text.size()) {
-    blocks_.push_back(std::make_unique<char[]>(BlockBytes));
+    // Left unset: make_unique would clear a megabyte that is written over.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
     used_ = 0;
   }
   char* kept = blocks_.back().get() + used_;

@@ -1,6 +1,7 @@
 // Eight bytes at a time over the plain ASCII that most decks are made of.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +35,14 @@ inline size_t FindAny3(std::string_view s, size_t from, char a, char b, char c) 
   const auto ua = static_cast<uint8_t>(a), ub = static_cast<uint8_t>(b), uc = static_cast<uint8_t>(c);
   while (from + 8 <= s.size()) {
     const uint64_t w = Load(s.data() + from);
-    if ((HasByte(w, ua) | HasByte(w, ub) | HasByte(w, uc)) != 0) break;
+    const uint64_t hits = HasByte(w, ua) | HasByte(w, ub) | HasByte(w, uc);
+    if (hits != 0) {
+      // The lowest flag is exact (a false one only stands above a true one):
+      // on a little-endian machine it is the first byte found.
+      if constexpr (std::endian::native == std::endian::little)
+        return from + static_cast<size_t>(std::countr_zero(hits)) / 8;
+      break;
+    }
     from += 8;
   }
   for (; from < s.size(); ++from) {
