@@ -23,7 +23,7 @@ target_include_directories(zorva_win_console PUBLIC src ${CMAKE_CURRENT_BINARY_D
 # canonical composition (NormalizeString, in normaliz).
 add_library(zorva_win_base OBJECT
   src/platform/win/files.cpp src/platform/win/programs.cpp src/platform/win/signals.cpp
-  src/platform/win/process.cpp src/platform/win/wide.cpp)
+  src/platform/win/process.cpp src/platform/win/wide.cpp src/platform/win/lines.cpp)
 target_include_directories(zorva_win_base PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_library(zorva_win_unicode OBJECT src/platform/win/unicode.cpp)
 target_include_directories(zorva_win_unicode PUBLIC src)

@@ -1,28 +1,15 @@
 #include "drill/grade.h"
 
-#include "console/screen.h"
+#include "console/front.h"
 #include "platform/errors.h"
-#include "platform/mouse.h"
 #include "text/learned_copy.h"
 #include "text/normalize.h"
 
 namespace {
 
-constexpr uint8_t WrongAnswerColor = 3;  // cyan
-constexpr uint8_t RightColor = 10;       // light green
-constexpr uint8_t FailedColor = 12;      // light red
-constexpr uint8_t LogBackground = 1;     // blue
 constexpr uint8_t FailedAttempts = 3;
 
 bool IsSeparator(uint8_t ch) { return ch == ',' || ch == '.' || ch == ';'; }
-
-// Keeps the pointer hidden for a scope, also when a file error unwinds it.
-struct PointerHidden {
-  PointerHidden() { mouse::Hide(); }
-  ~PointerHidden() { mouse::Show(); }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
 
 }  // namespace
 
@@ -42,8 +29,6 @@ bool MatchAnswer(ShortText ExpectedList, ShortText Typed) {
 }
 
 void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts) {
-  PointerHidden hidden;
-
   // The expected side starts two characters after the first ">" (the blank is
   // skipped). A line without ">" counts it at position 0, so its expected side
   // is the line from its second character. Either way at most 254 characters
@@ -53,6 +38,8 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
   expectedList.PushBack(';');
 
+  // F9 gives the entry DeletedHits just before it is graded.
+  const bool deleted = Record.Hits == DeletedHits;
   bool learned = false;
   if (MatchAnswer(expectedList, UpperCase850(Answer))) {
     ++Record.Hits;
@@ -62,20 +49,14 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
     Attempts = 0;
   } else if (!Answer.Empty()) {
     ++Attempts;
-    SetWindow(WrongLeft, WrongTop, WrongRight, WrongBottom, LogBackground);
-    WriteLineAt(1, WrongBottom - WrongTop + 1, Answer, WrongAnswerColor);
+    CurrentFront().ShowWrong(Answer, Attempts);
   } else {
     Attempts = FailedAttempts;
   }
 
   if (Attempts == 0 || Attempts >= FailedAttempts) {
-    uint8_t color = RightColor;
-    if (Attempts != 0) {
-      if (Record.Hits > 0) --Record.Hits;
-      color = FailedColor;
-    }
-    SetWindow(FeedbackLeft, FeedbackTop, FeedbackRight, FeedbackBottom, LogBackground);
-    WriteLineAt(1, FeedbackBottom - FeedbackTop + 1, QuestionLine, color);
+    if (Attempts != 0 && Record.Hits > 0) --Record.Hits;
+    CurrentFront().ShowDone(QuestionLine, EntryResult{Attempts == 0, learned, deleted});
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);
     // The learned step is on the disk before it ends: a power cut after it

@@ -6,10 +6,6 @@
 #include "store/vocab_file.h"
 #include "text/short_text.h"
 
-// The two scrolling logs of the study screen (screen coordinates).
-constexpr uint8_t FeedbackLeft = 2, FeedbackTop = 5, FeedbackRight = 79, FeedbackBottom = 10;
-constexpr uint8_t WrongLeft = 2, WrongTop = 14, WrongRight = 80, WrongBottom = 17;
-
 bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
 // Writes the record back in place when the entry is done. Kill: the record
 // old or new. Power cut: a count not yet flushed may be lost (the entry is
