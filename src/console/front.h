@@ -44,3 +44,5 @@ void UseFront(const Front& front);
 
 // The study screen, byte for byte as ever.
 const Front& ScreenFront();
+// Plain lines on standard input and output; takes the locale when chosen.
+const Front& PlainFront();

@@ -112,6 +112,7 @@ int RunNonInteractive(const CommandLineUse& use) {
     case CommandLineUse::Kind::Stats:
       return Stats();
     case CommandLineUse::Kind::Screen:
+    case CommandLineUse::Kind::Plain:
       break;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "console/front.h"
 #include "frame/batch.h"
 #include "frame/main.h"
 #include "frame/options.h"
@@ -127,6 +128,9 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
       case Option::Stats:
         kind = CommandLineUse::Kind::Stats, name = "--stats";
         break;
+      case Option::Plain:
+        kind = CommandLineUse::Kind::Plain, name = "--plain";
+        break;
       case Option::Help:
       case Option::Version:
         continue;
@@ -161,6 +165,12 @@ int main(int argc, char** argv) {
   try {
     signals::Install();
     RequireVocabularyToItself();
+    if (use->What == CommandLineUse::Kind::Plain) {
+      // The same program on lines of text: no terminal is set up at all.
+      UseFront(PlainFront());
+      Main();
+      return 0;
+    }
     if (use->What != CommandLineUse::Kind::Screen) return RunNonInteractive(*use);
     crt::Session terminal;
     Main();

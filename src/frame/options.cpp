@@ -9,6 +9,7 @@ namespace {
 
 constexpr Row Options[] = {
     {Option::Directory, 'C', "directory", "DIR", "work in DIR as if started there"},
+    {Option::Plain, '\0', "plain", "", "study in plain lines of text, without the screen"},
     {Option::Import, '\0', "import", "FILE...", "append the entries of delimited text files",
      Words::OneOrMore},
     {Option::Export, '\0', "export", "[FILE]", "write the entries in study as UTF-8 text with tabs", Words::AtMostOne},
