@@ -41,6 +41,7 @@ std::string Usage() {
   const process::HelpLines& system = process::Help();
   std::string text =
       "Usage: zorva [-C DIR] [OPTION]...\n"
+      "       zorva [-C DIR] --plain\n"
       "       zorva [-C DIR] --import FILE...\n"
       "       zorva [-C DIR] --export [FILE]\n"
       "       zorva [-C DIR] --stats\n"
@@ -64,6 +65,11 @@ std::string Usage() {
   text +=
       "Every command is also a label at the foot of the screen to click; the web\n"
       "address there opens in the browser.\n"
+      "\n"
+      "With --plain the same drill runs as lines of text, for screen readers, dumb\n"
+      "terminals and pipes: each question a line, each answer a line read. Commands\n"
+      "are lines beginning with ':' (:nuevo, :reiniciar, :imprimir, :eliminar,\n"
+      ":salir, :ayuda); an answer beginning with ':' is typed '::'.\n"
       "\n"
       "Environment:\n";
   text += system.Environment;
