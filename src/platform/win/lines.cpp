@@ -41,10 +41,31 @@ void WriteAll(DWORD which, std::string_view bytes, const char* place) {
   }
 }
 
+// Waits until a key is pressed at the console or an ending event has come
+// (which throws). The console's line editing then runs in ReadConsoleW,
+// which not every console breaks off for Ctrl+C: a Ctrl+C at the prompt
+// ends the wait here instead. Other records (focus, mouse, size) are dropped.
+void WaitForKey(HANDLE in) {
+  for (;;) {
+    HANDLE waits[2] = {in, winsignals::EndRequested()};
+    const DWORD count = waits[1] != nullptr ? 2 : 1;
+    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    signals::Check();
+    if (woke != WAIT_OBJECT_0) return;  // an event that cannot end the program now
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    if (!PeekConsoleInputW(in, records, 64, &got)) return;
+    for (DWORD i = 0; i < got; ++i)
+      if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown) return;
+    ReadConsoleInputW(in, records, got, &got);
+  }
+}
+
 // One read of what is there; false at the end of the input.
 bool ReadSome() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (IsConsole(in)) {
+    WaitForKey(in);
     wchar_t buf[1024];
     DWORD got = 0;
     const bool read = ReadConsoleW(in, buf, 1024, &got, nullptr) != 0;
