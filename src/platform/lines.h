@@ -27,6 +27,10 @@ bool OnTerminal();
 // ends as a run-time error.
 bool ReadLine(std::string& bytes);
 
+// For the back ends: appends what standard input has now, waiting for it;
+// false at its end. Each system has its own.
+bool ReadMore(std::string& into);
+
 // Writes bytes to standard output at once; to standard error for Error.
 // A refused write ends as a run-time error.
 void Write(std::string_view bytes);

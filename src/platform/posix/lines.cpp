@@ -16,8 +16,6 @@
 namespace {
 
 lines::Encoding encoding = lines::Encoding::Ascii;
-std::string pending;  // read, not yet handed out
-bool ended = false;
 
 void WriteAll(int fd, std::string_view bytes, const char* place) {
   while (!bytes.empty()) {
@@ -44,30 +42,20 @@ Encoding OutputEncoding() { return encoding; }
 
 bool OnTerminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
-bool ReadLine(std::string& bytes) {
+bool ReadMore(std::string& into) {
   for (;;) {
-    if (size_t end = pending.find('\n'); end != std::string::npos) {
-      bytes.assign(pending, 0, end);
-      pending.erase(0, end + 1);
-      if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-      return true;
-    }
-    if (ended) {
-      bytes = std::move(pending);
-      pending.clear();
-      if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-      return !bytes.empty();
-    }
-    signals::Check();
     char buf[4096];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0) {
-      // No SA_RESTART: an ending signal breaks the wait and is seen above.
-      if (errno == EINTR) continue;
+      // No SA_RESTART: an ending signal breaks the wait, and is seen here.
+      if (errno == EINTR) {
+        signals::Check();
+        continue;
+      }
       RunError(errno == EIO ? dos_error::HardwareFailure : dos_error::ShortRead, "read standard input");
     }
-    if (n == 0) ended = true;
-    pending.append(buf, static_cast<size_t>(n));
+    into.append(buf, static_cast<size_t>(n));
+    return n > 0;
   }
 }
 

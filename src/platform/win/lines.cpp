@@ -12,9 +12,6 @@
 
 namespace {
 
-std::string pending;
-bool ended = false;
-
 bool IsConsole(HANDLE h) {
   DWORD mode = 0;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
@@ -61,8 +58,11 @@ void WaitForKey(HANDLE in) {
   }
 }
 
-// One read of what is there; false at the end of the input.
-bool ReadSome() {
+}  // namespace
+
+namespace lines {
+
+bool ReadMore(std::string& into) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (IsConsole(in)) {
     WaitForKey(in);
@@ -82,7 +82,7 @@ bool ReadSome() {
     std::wstring_view text(buf, got);
     // Ctrl+Z at the start of a line is the console's end of input.
     if (text.front() == L'\x1a') return false;
-    pending += winfiles::Narrow(text);
+    into += winfiles::Narrow(text);
     return true;
   }
   char buf[4096];
@@ -93,38 +93,15 @@ bool ReadSome() {
     RunError(dos_error::ShortRead, "read standard input");
   }
   if (got == 0) return false;
-  pending.append(buf, got);
+  into.append(buf, got);
   return true;
 }
-
-}  // namespace
-
-namespace lines {
 
 void Start() {}
 
 Encoding OutputEncoding() { return Encoding::Utf8; }
 
 bool OnTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
-
-bool ReadLine(std::string& bytes) {
-  for (;;) {
-    if (size_t end = pending.find('\n'); end != std::string::npos) {
-      bytes.assign(pending, 0, end);
-      pending.erase(0, end + 1);
-      if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-      return true;
-    }
-    if (ended) {
-      bytes = std::move(pending);
-      pending.clear();
-      if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-      return !bytes.empty();
-    }
-    signals::Check();
-    if (!ReadSome()) ended = true;
-  }
-}
 
 void Write(std::string_view bytes) { WriteAll(STD_OUTPUT_HANDLE, bytes, "write standard output"); }
 void Error(std::string_view bytes) { WriteAll(STD_ERROR_HANDLE, bytes, "write standard error"); }
