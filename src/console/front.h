@@ -10,10 +10,10 @@
 #include "text/short_text.h"
 
 // How an entry that is done ended, for the one line or colour that says so.
+// One the delete command closes has had ShowDeleteNotice just before.
 struct EntryResult {
   bool Right;    // the answer matched
   bool Learned;  // ... and brought the hits to the learned count
-  bool Deleted;  // the delete command closed it
 };
 
 struct Front {

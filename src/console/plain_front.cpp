@@ -104,10 +104,14 @@ void ShowWrong(const ShortText& answer, uint8_t attempts) {
   Say(line);
 }
 
-void ShowDeleteNotice() {}
+// The delete command's notice and its entry are one line.
+bool deleting = false;
+
+void ShowDeleteNotice() { deleting = true; }
 
 void ShowDone(const ShortText& questionLine, EntryResult result) {
-  ShortText line(result.Deleted ? "Eliminada: " : result.Learned ? "Aprendida: " : result.Right ? "Bien: " : "Fallada: ");
+  ShortText line(deleting ? "Eliminada: " : result.Learned ? "Aprendida: " : result.Right ? "Bien: " : "Fallada: ");
+  deleting = false;
   line.Append(questionLine);
   Say(line);
 }

@@ -38,8 +38,6 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
   expectedList.PushBack(';');
 
-  // F9 gives the entry DeletedHits just before it is graded.
-  const bool deleted = Record.Hits == DeletedHits;
   bool learned = false;
   if (MatchAnswer(expectedList, UpperCase850(Answer))) {
     ++Record.Hits;
@@ -56,7 +54,7 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
 
   if (Attempts == 0 || Attempts >= FailedAttempts) {
     if (Attempts != 0 && Record.Hits > 0) --Record.Hits;
-    CurrentFront().ShowDone(QuestionLine, EntryResult{Attempts == 0, learned, deleted});
+    CurrentFront().ShowDone(QuestionLine, EntryResult{Attempts == 0, learned});
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);
     // The learned step is on the disk before it ends: a power cut after it

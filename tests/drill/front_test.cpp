@@ -35,8 +35,7 @@ void ShowWrong(const ShortText& answer, uint8_t attempts) {
 }
 void ShowDeleteNotice() { events.push_back("delete notice"); }
 void ShowDone(const ShortText& line, EntryResult r) {
-  events.push_back(std::string(r.Deleted ? "deleted " : r.Learned ? "learned " : r.Right ? "right " : "failed ") +
-                   line.Str());
+  events.push_back(std::string(r.Learned ? "learned " : r.Right ? "right " : "failed ") + line.Str());
 }
 void OpenNewVocabulary() { events.push_back("new vocabulary"); }
 void ShowStudyList() { events.push_back("study list"); }
@@ -83,7 +82,7 @@ TEST_F(FrontOfTheLoop, EveryOutcomeReachesTheFrontEndInOrder) {
       "ask Black ?", "right Black > Negro",
       "ask Azul ?", "wrong x 1", "wrong y 2", "right Azul > Blue",
       "ask Brown ?", "study list", "wrong a 1", "wrong b 2", "wrong c 3", "failed Brown > Marron",
-      "ask Green ?", "delete notice", "deleted Green > Verde",
+      "ask Green ?", "delete notice", "failed Green > Verde",
       "ask Rojo ?", "learned Rojo > Red",
       "loading", "ask Negro ?", "new vocabulary", "end"};
   EXPECT_EQ(events, expected);

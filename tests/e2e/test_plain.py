@@ -279,6 +279,20 @@ class PlainEndToEnd(E2ETestCase):
         self.assertEqual([h for _, h in records_of(read(os.path.join(folder, "ZORVA.DAT")))][1:],
                          [1, 1])
 
+    def test_results_are_told_by_what_happened_not_by_the_count(self):
+        # 15 hits is what the delete command gives an entry before grading;
+        # one stored with 15 (or 16, after a deletion where the empty answer
+        # matched) is asked like any other, and its result is no deletion.
+        folder = self.folder("past", [(b"Odd > Raro", 15), (b"Even > Par", 16), (b"Empty > a;", 0)])
+        r = subprocess.run([ZORVA_BIN, "--plain"], cwd=folder, input=b":eliminar\nodd\npar\n", capture_output=True,
+                           env=self.env(), timeout=20)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b"Eliminada: Empty > a;\n", r.stdout)  # the empty item matched: still a deletion
+        self.assertIn(b"Bien: Raro > Odd\n", r.stdout)
+        self.assertIn(b"Bien: Even > Par\n", r.stdout)
+        self.assertEqual(records_of(read(os.path.join(folder, "ZORVA.DAT")))[1:],
+                         [(b"Empty > a;", 16), (b"Odd > Raro", 16), (b"Even > Par", 17)])
+
     def test_the_empty_vocabulary_asks_for_words_and_an_import_brings_them(self):
         folder = self.folder("empty", [])
         run = self.plain_run(folder)

@@ -6,9 +6,12 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/errors.h"
 #include "platform/signals.h"
@@ -28,6 +31,27 @@ void WriteAll(int fd, std::string_view bytes, const char* place) {
   }
 }
 
+// Waits until standard input can be read. The ending signals are let in
+// only inside ppoll, so that one that comes after the check and before the
+// wait still breaks the wait instead of leaving it to the next line.
+void WaitForInput() {
+  sigset_t ending, others;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  ::sigprocmask(SIG_BLOCK, &ending, &others);
+  struct Restore {
+    sigset_t& mask;
+    ~Restore() { ::sigprocmask(SIG_SETMASK, &mask, nullptr); }
+  } restore{others};
+  for (;;) {
+    if (signals::Pending() != 0) return;  // seen by the caller's check, with the mask restored
+    struct pollfd in {
+      STDIN_FILENO, POLLIN, 0
+    };
+    if (::ppoll(&in, 1, nullptr, &others) >= 0 || errno != EINTR) return;
+  }
+}
+
 }  // namespace
 
 namespace lines {
@@ -44,10 +68,12 @@ bool OnTerminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO
 
 bool ReadMore(std::string& into) {
   for (;;) {
+    WaitForInput();
+    signals::Check();
     char buf[4096];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0) {
-      // No SA_RESTART: an ending signal breaks the wait, and is seen here.
+      // An ending signal during the read itself.
       if (errno == EINTR) {
         signals::Check();
         continue;
