@@ -4,6 +4,7 @@ asks the same questions; the transcript is text and line feeds only; it runs
 where TERM is dumb, with the terminal in its own line mode; the ending
 signals end it as they end the screen."""
 import os
+import re
 import select
 import shutil
 import signal
@@ -11,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -268,6 +270,29 @@ class PlainEndToEnd(E2ETestCase):
                 # The first run's welcome and readme as lines; no editor.
                 self.assertIn(b"ATENCION\n", r.stdout)
                 self.assertIn(b"  Eso es todo, gracias.\n", r.stdout)
+
+    def test_ascii_look_alikes_are_the_letters_of_the_compatibility_decomposition(self):
+        # Python's codecs and Unicode data as the independent source: where a
+        # character's decomposition is ASCII letters and accents, the
+        # look-alike is those letters; any other is some ASCII of its own.
+        halves = [bytes(range(0x80, 0xC0)), bytes(range(0xC0, 0x100))]
+        folder = self.folder("lookalikes", [(h + b" > x", 0) for h in halves])
+        r = subprocess.run([ZORVA_BIN, "--plain"], cwd=folder, input=b"x\nx\n", capture_output=True,
+                           env=self.env(LANG="C", LC_ALL="C"), timeout=20)
+        self.assertEqual(r.returncode, 0)
+        asked = [line for line in r.stdout.decode("ascii").split("\n") if line.endswith(" ?")][:2]
+        for half, line in zip(halves, asked):
+            pattern = ""
+            for ch in half.decode("cp850"):
+                parts = [c for c in unicodedata.normalize("NFKD", ch) if not unicodedata.combining(c)]
+                plain = "".join(parts)
+                if ch == "\xad":
+                    pattern += "-"  # the soft hyphen shows as a hyphen, as on the screen
+                elif parts and all(" " <= c <= "~" for c in parts):
+                    pattern += re.escape(plain)
+                else:
+                    pattern += "[ -~]+?"
+            self.assertRegex(line, "^" + pattern + " \\?$")
 
     def test_an_answer_that_begins_with_a_colon_is_typed_twice(self):
         folder = self.folder("colon", [(b"Colon > :", 0), (b"Two > ::", 0)])
