@@ -63,14 +63,13 @@ void ReadLineAnswer(ShortText& answer, size_t width) {
       case plain::Said::Kind::Answer: answer = plain::TypedText(said.Text, width); return;
       case plain::Said::Kind::Command: answer = CommandCode(said.Code); return;
       case plain::Said::Kind::Help: SayHelp(); break;
-      case plain::Said::Kind::Unknown:
-      {
+      case plain::Said::Kind::Unknown: {
         ShortText message = Cp850("Orden desconocida: ");
         message.Append(plain::TypedText(said.Text, AnswerWidth));
         message.Append(" (:ayuda)");
         Say(message);
-      }
         break;
+      }
     }
   }
 }
@@ -122,10 +121,8 @@ void Edit(const ShortText& name) {
 }
 
 void OpenNewVocabulary() {
-  if (lines::OnTerminal())
-    OpenInNotepad(file_names::NewVocabulary);
-  else
-    Say("Escriba en ZVNUEVO.TXT y use :reiniciar");
+  if (!lines::OnTerminal()) Say("Escriba en ZVNUEVO.TXT y use :reiniciar");
+  Edit(file_names::NewVocabulary);
 }
 
 void ShowStudyList() {
