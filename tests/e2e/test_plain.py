@@ -296,7 +296,8 @@ class PlainEndToEnd(E2ETestCase):
 
     def test_an_answer_that_begins_with_a_colon_is_typed_twice(self):
         folder = self.folder("colon", [(b"Colon > :", 0), (b"Two > ::", 0)])
-        r = subprocess.run([ZORVA_BIN, "--plain"], cwd=folder, input=b"::\n:::\n", capture_output=True,
+        # The last line has no line end, the first a CR LF: both are lines.
+        r = subprocess.run([ZORVA_BIN, "--plain"], cwd=folder, input=b"::\r\n:::", capture_output=True,
                            env=self.env(), timeout=20)
         self.assertEqual(r.returncode, 0)
         self.assertIn(b"Bien: Colon > :\n", r.stdout)
