@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "console/answer_line.h"
 #include "platform/cp850.h"
 #include "platform/unicode.h"
+#include "text/codepage.h"
 
 namespace plain {
 
@@ -98,11 +100,20 @@ std::string LocaleText(std::string_view cp850, lines::Encoding encoding) {
 
 ShortText TypedText(std::string_view line, size_t width) {
   std::u32string chars;
+  bool utf8 = true;
   for (size_t pos = 0; pos < line.size();) {
+    const size_t at = pos;
     const char32_t ch = NextUtf8(line, pos);
-    if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0) || ch == 0xFFFD) continue;
+    if (ch == 0xFFFD && pos == at + 1) utf8 = false;  // a malformed byte, not the character itself
     chars.push_back(ch);
   }
+  // A line that is no UTF-8 came from a terminal or a file in a single-byte
+  // character set: read as Windows-1252, as the program's text files are.
+  if (!utf8) {
+    chars.clear();
+    for (char byte : line) chars.push_back(Windows1252ToUnicode(static_cast<uint8_t>(byte)));
+  }
+  std::erase_if(chars, [](char32_t ch) { return ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0) || ch == 0xFFFD; });
   ShortText text;
   for (char32_t ch : unicode::Compose(chars)) {
     if (text.Length() >= width) break;

@@ -22,9 +22,9 @@ inline std::string LocaleText(const ShortText& cp850, lines::Encoding encoding) 
 // The ASCII look-alike of one character, never empty.
 std::string LookAlike(char32_t ch);
 
-// A typed line as the answer line would hold it: UTF-8 (a byte that is not
-// is dropped), composed to NFC, control characters and characters without
-// a code page 850 form dropped, at most `width` characters kept.
+// A typed line as the answer line would hold it: UTF-8 (a line that is not
+// is read as Windows-1252), composed to NFC, control characters and
+// characters without a code page 850 form dropped, at most `width` kept.
 ShortText TypedText(std::string_view line, size_t width);
 
 // A line read at the prompt: an answer, a command (":salir"), the help, or

@@ -64,7 +64,8 @@ TEST(PlainTypedText, LinesBecomeWhatTheAnswerLineWouldHold) {
       {"Cafe\xCC\x81", 78, "Caf\x82"},              // e and a combining acute: é
       {"CAF\xC3\x89", 78, "CAF\x90"},               // É
       {"a\tb\x01" "c\x7F", 78, "abc"},              // control characters dropped
-      {"a\xE9z", 78, "az"},                         // a Latin-1 byte is no UTF-8
+      {"a\xE9z", 78, "a\x82z"},                     // no UTF-8: Windows-1252, é
+      {"\x93hola\x94 \xA4", 78, "hola \xCF"},         // quotes without a code page 850 form dropped, ¤ kept
       {"\xE2\x82\xAC" "5", 78, "5"},                // the euro sign has no code page 850 form
       {"  gris ", 78, "  gris "},                   // blanks kept: they count in grading
       {std::string(90, 'x'), 78, std::string(78, 'x')},
