@@ -65,6 +65,7 @@ if(BUILD_TESTING)
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/crash_safety_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/import_recovery_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/drill/learned_step_stops_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/drill/study_log_stops_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/child_posix.cpp
     # read-only mounts
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store/vocab_file_mount_test.cpp

@@ -1,6 +1,7 @@
 #include "drill/grade.h"
 
 #include "console/front.h"
+#include "drill/study_log.h"
 #include "platform/errors.h"
 #include "text/learned_copy.h"
 #include "text/normalize.h"
@@ -38,6 +39,9 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
   expectedList.PushBack(';');
 
+  // F9 grades the entry it marked as an empty answer.
+  const bool deleting = Record.Hits == DeletedHits;
+  const int answersBefore = Attempts;
   bool learned = false;
   if (MatchAnswer(expectedList, UpperCase850(Answer))) {
     ++Record.Hits;
@@ -55,6 +59,10 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   if (Attempts == 0 || Attempts >= FailedAttempts) {
     if (Attempts != 0 && Record.Hits > 0) --Record.Hits;
     CurrentFront().ShowDone(QuestionLine, EntryResult{Attempts == 0, learned});
+    // The log has the change before the vocabulary does: after any stop it
+    // holds every change the file shows.
+    if (deleting) LogClosedEntry(Closed::Deleted, Record.Line, Record.Hits, answersBefore);
+    else LogClosedEntry(Attempts == 0 ? Closed::Right : Closed::Failed, Record.Line, Record.Hits, answersBefore + 1);
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);
     // The learned step is on the disk before it ends: a power cut after it

@@ -1,12 +1,16 @@
 #include "frame/batch.h"
 
+#include <array>
 #include <cstdio>
 #include <string_view>
 
+#include "drill/study_log.h"
+#include "platform/clock.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "store/exchange.h"
+#include "store/history.h"
 #include "store/vocab_file.h"
 
 namespace {
@@ -91,11 +95,49 @@ int Export(const CommandLineUse& use) {
   return 0;
 }
 
-int Stats() {
+// Kill or power cut: the old FILE or the whole picture, and at most the
+// temporary beside it, which the next one removes.
+int WriteSvg(const std::string& target, const std::string& svg) {
+  const FileIdentity there = IdentityOf(target);
+  // The picture never takes the place of one of the learner's files.
+  bool ours = there == IdentityOf(VocabFile);
+  for (const char* name : {file_names::StudyLog, file_names::LearnedCopy, file_names::NewVocabulary,
+                           file_names::StudyList, file_names::Readme})
+    ours = ours || there == IdentityOf(name);
+  if (there.Exists && (ours || !FileExists(target))) return Fail(target + ": not a file the picture may replace");
+  const std::string temp = TemporaryNameFor(target);
+  RemoveTemporaryBeside(target, temp);
+  Replacement out(target, temp);
+  out.Write(svg);
+  out.Commit();
+  return 0;
+}
+
+int Stats(const CommandLineUse& use) {
   if (int refused = OpenToRead(); refused != 0) return refused;
   std::string learned;
   if (!ReadWholeFile(file_names::LearnedCopy, learned)) learned.clear();
-  const std::string text = VocabularyStats(learned);
+  std::string text = VocabularyStats(learned);
+  // The entries in study, by hits and by their text as the log names them.
+  FailureCounts inStudy;
+  std::array<int64_t, LearnedHits> byHits{};
+  int64_t entries = 0;
+  ForEachEntryInStudy([&](const VocabRecord& rec) {
+    inStudy.emplace(StudyLogEntry(rec.Line), 0);
+    ++byHits[rec.Hits];
+    ++entries;
+  });
+  StudyHistory history(std::move(inStudy));
+  const bool hasLog = ReadStudyLog(history);
+  const clock_service::Date d = clock_service::Today();
+  const int32_t today = DayNumber(d.Year, d.Month, d.Day);
+  text += hasLog ? HistoryText(history, today, entries, process::TextOutputIsUtf8()) : std::string(NoHistoryText);
+  if (use.SvgFile) {
+    if (int refused = WriteSvg(*use.SvgFile, HistorySvg(history, hasLog, today, byHits)); refused != 0) {
+      Close(VocabFile);
+      return refused;
+    }
+  }
   Close(VocabFile);
   if (!WriteOut(text) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
   return 0;
@@ -110,7 +152,7 @@ int RunNonInteractive(const CommandLineUse& use) {
     case CommandLineUse::Kind::Export:
       return Export(use);
     case CommandLineUse::Kind::Stats:
-      return Stats();
+      return Stats(use);
     case CommandLineUse::Kind::Screen:
     case CommandLineUse::Kind::Plain:
       break;

@@ -12,6 +12,7 @@ struct CommandLineUse {
   Kind What = Kind::Screen;
   std::vector<std::string> Files;  // the decks of --import
   std::optional<std::string> ExportFile;  // none: standard output
+  std::optional<std::string> SvgFile;  // --svg FILE, with --stats
   std::optional<std::string> Directory;  // -C DIR, --directory=DIR
 };
 

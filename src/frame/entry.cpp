@@ -44,13 +44,14 @@ std::string Usage() {
       "       zorva [-C DIR] --plain\n"
       "       zorva [-C DIR] --import FILE...\n"
       "       zorva [-C DIR] --export [FILE]\n"
-      "       zorva [-C DIR] --stats\n"
+      "       zorva [-C DIR] --stats [--svg FILE]\n"
       "\n"
       "Zorva is a vocabulary trainer for the terminal. It asks the entries of your\n"
       "vocabulary, the ones you know least first, and you type the translation.\n"
       "It keeps its files in the current directory: ZORVA.DAT (the vocabulary),\n"
       "ZVNUEVO.TXT (new lines to import), ZVLISTA.TXT (what is still to learn),\n"
-      "ZVCOPIA.TXT (what you have learned) and ZVLEAME.TXT (the readme).\n";
+      "ZVCOPIA.TXT (what you have learned), ZVDIARIO.TXT (every answer, for --stats)\n"
+      "and ZVLEAME.TXT (the readme).\n";
   text += system.Screen;
   text +=
       "\n"
@@ -137,6 +138,10 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
       case Option::Plain:
         kind = CommandLineUse::Kind::Plain, name = "--plain";
         break;
+      case Option::Svg:
+        if (given.Value.empty()) return refuse("option '--svg' needs a file name");
+        use.SvgFile = given.Value;
+        continue;
       case Option::Help:
       case Option::Version:
         continue;
@@ -146,6 +151,7 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
     use.What = kind;
     chosen = name;
   }
+  if (use.SvgFile && use.What != CommandLineUse::Kind::Stats) return refuse("option '--svg' goes with '--stats'");
   return use;
 }
 

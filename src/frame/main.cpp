@@ -1,6 +1,7 @@
 #include "frame/main.h"
 
 #include "drill/drill.h"
+#include "drill/study_log.h"
 #include "external/editor_copy.h"
 #include "frame/cursor.h"
 #include "platform/files.h"
@@ -25,10 +26,12 @@ void Main() {
     // Decides from the last record, so before imported entries are appended.
     PurgeLearned();
     ImportNewVocabulary();
+    BeginStudySession();
     RunDrill();
   } catch (const ProgramExit&) {
     // Esc at a terminal too small to show the screen.
     TakeBackEditorCopies();
+    EndStudySession();
     throw;
   } catch (const signals::Interrupted&) {
     // Ctrl+C, Ctrl+\, SIGTERM or SIGHUP, also while an editor ran: its copy
@@ -39,11 +42,17 @@ void Main() {
     } catch (const RuntimeError&) {
       // What could not be taken back stays in its copy; the signal still ends the run.
     }
+    try {
+      EndStudySession();
+    } catch (const RuntimeError&) {
+      // A log that cannot take the end loses only that line.
+    }
     throw;
   }
   // No editor's copy is left behind; one whose file cannot be rewritten stays
   // with the learner's words, for the next start.
   TakeBackEditorCopies();
+  EndStudySession();
   Close(VocabFile);
   mouse::Stop();
   SetCursorShape(SavedCursorShape);

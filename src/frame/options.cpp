@@ -13,7 +13,8 @@ constexpr Row Options[] = {
     {Option::Import, '\0', "import", "FILE...", "append the entries of delimited text files",
      Words::OneOrMore},
     {Option::Export, '\0', "export", "[FILE]", "write the entries in study as UTF-8 text with tabs", Words::AtMostOne},
-    {Option::Stats, '\0', "stats", "", "show the entries by hits and the way to learned"},
+    {Option::Stats, '\0', "stats", "", "show the entries by hits, the progress and its history"},
+    {Option::Svg, '\0', "svg", "FILE", "with --stats, also draw the history in FILE as SVG"},
     {Option::Help, 'h', "help", "", "show this help and exit"},
     {Option::Version, 'V', "version", "", "show the version and exit"},
 };

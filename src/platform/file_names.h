@@ -11,6 +11,8 @@ constexpr const char* NewVocabulary = "ZVNUEVO.TXT";
 constexpr const char* StudyList = "ZVLISTA.TXT";
 constexpr const char* LearnedCopy = "ZVCOPIA.TXT";
 constexpr const char* Readme = "ZVLEAME.TXT";
+// The study log: one line per answer, deletion and session, appended.
+constexpr const char* StudyLog = "ZVDIARIO.TXT";
 
 // Written beside the file they replace (beside the target of a link). Each
 // replacement has a name of its own, so that no two can ever remove or
@@ -22,6 +24,7 @@ constexpr const char* NewVocabularyTemp = "ZVNUEVO.TMP";
 constexpr const char* StudyListTemp = "ZVLISTA.TMP";
 constexpr const char* LearnedCopyTemp = "ZVCOPIA.TMP";
 constexpr const char* ReadmeTemp = "ZVLEAME.TMP";
+constexpr const char* StudyLogTemp = "ZVDIARIO.TMP";  // only to make it with its first line
 
 // The temporary file of a replacement of the text file `target`, one of the
 // four above; nullptr for any other name, which has none.

@@ -76,6 +76,8 @@ void Assign(RecordFile& f, std::string_view name, size_t recSize);
 // Opens an existing regular file for reading and writing; 0 or the error
 // (5 for a directory, a FIFO, a device).
 int TryReset(RecordFile& f);
+// The same for reading only: nothing can be written through `f`.
+int TryOpenToRead(RecordFile& f);
 void Seek(RecordFile& f, int32_t record);
 // A read that finds less than a whole record fails (100).
 void Read(RecordFile& f, void* record);
@@ -179,6 +181,13 @@ void Close(TextFile& f);
 // this write put there. Kill: whole or not at all. Power cut: also whole or
 // not at all, unless the disk itself tears the block it was writing.
 void AppendLine(std::string_view name, std::string_view bytes);
+// Appends `lines`, whole lines each ending in LF, to an existing regular
+// file in one write, under the same lock and with the same cut-back and
+// flush as AppendLine. A last line that does not end in LF (a power cut tore
+// it) is cut off first, so that what was there stays a file of whole lines.
+// Kill: the lines whole or not at all (the torn line cut or not). Power cut:
+// the same, unless the disk itself tears the block it was writing.
+void AppendWholeLines(std::string_view name, std::string_view lines);
 // The last `max` bytes of a regular file (all of a smaller one); false when
 // it cannot be read.
 bool ReadFileTail(std::string_view name, size_t max, std::string& bytes);

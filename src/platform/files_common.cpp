@@ -283,9 +283,33 @@ void Close(TextFile& f) {
   if (err != 0) RunError(err, PlaceOf("close", f.Name));
 }
 
-// Kill: whole or not at all, as the line goes in one write and a failure
-// cuts it back. Power cut: the same, but for a block the disk itself tears.
-void AppendLine(std::string_view name, std::string_view bytes) {
+namespace {
+
+// Where the last whole line of the open file ends: the byte after its last
+// LF, 0 when there is none. `size` is the file's length.
+int64_t EndOfLastLine(const FileHandle& h, int64_t size, std::string_view name) {
+  // Almost always the file ends with its LF: one byte read, however long
+  // the file has grown.
+  char last = 0;
+  int err = 0;
+  const int64_t one = file_system::ReadAt(h, &last, 1, size - 1, err);
+  if (one < 0) RunError(err, PlaceOf("read", name));
+  if (one == 1 && last == '\n') return size;
+  char block[4096];
+  for (int64_t end = size; end > 0;) {
+    const int64_t from = end > static_cast<int64_t>(sizeof block) ? end - static_cast<int64_t>(sizeof block) : 0;
+    const int64_t got = file_system::ReadAt(h, block, static_cast<size_t>(end - from), from, err);
+    if (got < 0) RunError(err, PlaceOf("read", name));
+    for (int64_t k = got; k > 0; --k)
+      if (block[k - 1] == '\n') return from + k;
+    end = from;
+  }
+  return 0;
+}
+
+// Kill: whole or not at all, as the bytes go in one write and a failure
+// cuts them back. Power cut: the same, but for a block the disk itself tears.
+void AppendUnderLock(std::string_view name, std::string_view bytes, bool cutTornLine) {
   const std::string path(name);
   FileHandle h;
   int err = file_system::OpenAppend(path, h);
@@ -294,27 +318,59 @@ void AppendLine(std::string_view name, std::string_view bytes) {
   if (err = file_system::LockExclusive(h); err != 0) RunError(err, PlaceOf("append", name));
   int64_t old = 0;
   if (err = file_system::SizeOf(h, old); err != 0) RunError(err, PlaceOf("append", name));
-  std::string line(bytes);
-  line += "\r\n";
-  err = file_system::Append(h, line.data(), line.size());
+  if (cutTornLine && old > 0) {
+    // A line that a power cut left without its end goes, so that the new
+    // lines do not run on from a fragment. Kill or power cut: cut or not.
+    // Read through a handle of its own (the appending one cannot read),
+    // which must be the very file that is locked.
+    FileHandle reader;
+    FileIdentity locked, read;
+    err = file_system::OpenRegular(path, file_system::Access::Read, reader);
+    if (err == 0) err = file_system::Identify(h, locked);
+    if (err == 0) err = file_system::Identify(reader, read);
+    if (err == 0 && !(locked == read)) err = dos_error::AccessDenied;
+    if (err != 0) RunError(err, PlaceOf("read", name));
+    const int64_t whole = EndOfLastLine(reader, old, name);
+    if (whole != old) {
+      if (err = file_system::Cut(h, whole); err != 0) RunError(err, PlaceOf("truncate", name));
+      old = whole;
+    }
+  }
+  err = file_system::Append(h, bytes.data(), bytes.size());
   if (err == 0) err = file_system::Flush(h);
   if (err != 0) {
-    // Whatever part of the line got in comes out again, so that the next
+    // Whatever part of the bytes got in comes out again, so that the next
     // line does not follow a torn one; only while the file still ends with
-    // at most this line, so that nobody else's bytes go too. A cut-back that
+    // at most these bytes, so that nobody else's go too. A cut-back that
     // fails is the error reported, as the file may now end in a torn line.
     int64_t now = 0;
     int cut = file_system::SizeOf(h, now);
-    if (cut == 0 && now > old && now <= old + static_cast<int64_t>(line.size())) {
+    if (cut == 0 && now > old && now <= old + static_cast<int64_t>(bytes.size())) {
       cut = file_system::Cut(h, old);
       if (cut == 0) cut = file_system::Flush(h);
     }
     if (cut != 0) RunError(cut, PlaceOf("truncate", name));
     RunError(err, PlaceOf("write", name));
   }
-  // The line is on the disk: a close that complains now changes nothing,
-  // and reporting it would have the line appended a second time.
+  // The bytes are on the disk: a close that complains now changes nothing,
+  // and reporting it would have them appended a second time.
   h.Close();
+}
+
+}  // namespace
+
+void AppendLine(std::string_view name, std::string_view bytes) {
+  std::string line(bytes);
+  line += "\r\n";
+  AppendUnderLock(name, line, false);
+}
+
+void AppendWholeLines(std::string_view name, std::string_view lines) { AppendUnderLock(name, lines, true); }
+
+int TryOpenToRead(RecordFile& f) {
+  f.Handle.Close();
+  f.Pos = 0;
+  return file_system::OpenRegular(f.Name, file_system::Access::Read, f.Handle);
 }
 
 bool ReadFileTail(std::string_view name, size_t max, std::string& bytes) {

@@ -38,4 +38,8 @@ std::string AbsoluteName(const std::string& name);
 // another on the way (Windows' text mode would write CR CR LF).
 void BinaryStandardOutput();
 
+// Whether text for the user's terminal may hold any Unicode character in
+// UTF-8 (a UTF-8 locale; on Windows a console set to code page 65001).
+bool TextOutputIsUtf8();
+
 }  // namespace process

@@ -11,6 +11,7 @@
 #include "store/journal.h"
 #include "store/vocab_file.h"
 #include "text/deck.h"
+#include "text/learned_copy.h"
 #include "text/new_vocab_text.h"
 #include "text/normalize.h"
 
@@ -101,7 +102,8 @@ void AppendEntry(std::string& out, const VocabRecord& rec) {
 
 constexpr size_t ExportBlockBytes = 1 << 20;
 
-// The entries still in study, each to `use`.
+}  // namespace
+
 void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use) {
   const int32_t n = FileSize(VocabFile);
   if (n <= 1) return;
@@ -114,8 +116,6 @@ void ForEachEntryInStudy(const std::function<void(const VocabRecord&)>& use) {
     }
   });
 }
-
-}  // namespace
 
 void ExportVocabulary(const std::function<void(std::string_view)>& write) {
   std::string out = "#separator:tab\n#html:false\n#columns:word\ttranslations\thits\n";
@@ -131,43 +131,6 @@ void ExportVocabulary(const std::function<void(std::string_view)>& write) {
 }
 
 namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view l = text.substr(pos, end - pos);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    lines.push_back(l);
-    pos = end + 1;
-  }
-  return lines;
-}
-
-// The learned copy: its header runs to its second rule of "=", with the
-// date after "Desde :"; every line that is not empty after it is an entry.
-void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
-  learned = 0;
-  since.clear();
-  // Text after a Ctrl-Z is no part of a text file.
-  if (size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
-  int rules = 0;
-  for (std::string_view l : SplitLines(bytes)) {
-    if (rules < 2) {
-      if (!l.empty() && l.find_first_not_of('=') == std::string_view::npos) ++rules;
-      else if (size_t d = l.find("Desde :"); d != std::string_view::npos && since.empty()) {
-        std::string_view rest = l.substr(d + 7);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-        since = std::string(rest);
-      }
-      continue;
-    }
-    if (l.find_first_not_of(' ') != std::string_view::npos) ++learned;
-  }
-}
 
 std::string Padded(int64_t n, int width) {
   std::string s = std::to_string(n);

@@ -84,6 +84,7 @@ void RemoveStaleTemporaries() {
   RemoveTemporaryBeside(StudyList, StudyListTemp);
   RemoveTemporaryBeside(LearnedCopy, LearnedCopyTemp);
   RemoveTemporaryBeside(Readme, ReadmeTemp);
+  RemoveTemporaryBeside(StudyLog, StudyLogTemp);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ bool TryOpenVocabulary(bool keepHeader) {
   // protected drive, before anything is changed.
   using namespace file_names;
   const int probe =
-      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme}, ProbeTemp, DirectoryProbe);
+      ProbeFolders({Vocabulary, NewVocabulary, StudyList, LearnedCopy, Readme, StudyLog}, ProbeTemp, DirectoryProbe);
   // Only a refusal of access or a read-only file system is write protection;
   // a full disk or a failing one is reported as what it is.
   if (probe != 0 && probe != dos_error::AccessDenied && probe != dos_error::WriteProtected)

@@ -1,6 +1,8 @@
 #include "text/learned_copy.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "frame/version.h"
@@ -29,6 +31,20 @@ void RememberLastLine() {
   const size_t before = tail.rfind("\r\n");
   if (before == std::string::npos && tail.size() == 600 - 2) return;  // no whole line in view
   lastLineAtStart = before == std::string::npos ? tail : tail.substr(before + 2);
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    pos = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -84,4 +100,27 @@ void AppendLearnedEntry(const ShortText& Line) {
     return;
   }
   AppendLine(file_names::LearnedCopy, line.View());
+}
+
+// Its header runs to its second rule of "=", with the date after
+// "Desde :"; every line that is not empty after it is an entry.
+void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
+  learned = 0;
+  since.clear();
+  // Text after a Ctrl-Z is no part of a text file.
+  if (size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+  int rules = 0;
+  for (std::string_view l : SplitLines(bytes)) {
+    if (rules < 2) {
+      if (!l.empty() && l.find_first_not_of('=') == std::string_view::npos) ++rules;
+      else if (size_t d = l.find("Desde :"); d != std::string_view::npos && since.empty()) {
+        std::string_view rest = l.substr(d + 7);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+        since = std::string(rest);
+      }
+      continue;
+    }
+    if (l.find_first_not_of(' ') != std::string_view::npos) ++learned;
+  }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "text/short_text.h"
 
 ShortText FormatToday();
@@ -13,3 +17,6 @@ void EnsureLearnedCopyFile();
 // its append, before the record's 14, left it there). Kill or power cut:
 // the line whole or not.
 void AppendLearnedEntry(const ShortText& Line);
+// From ZVCOPIA.TXT's bytes: how many entries it holds and the date of its
+// heading (empty where there is none).
+void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since);

@@ -21,6 +21,7 @@ class Drill : public ZorvaTest {
     ZorvaTest::SetUp();
     HideChildPrograms();
     WriteFileBytes("ZVCOPIA.TXT", "");
+    WriteStudyLogHeader();
   }
   void Start(const std::vector<TestRecord>& entries) {
     std::vector<TestRecord> all{{"header", 0}};

@@ -54,6 +54,7 @@ class FrontOfTheLoop : public ZorvaTest {
     ZorvaTest::SetUp();
     HideChildPrograms();
     WriteFileBytes("ZVCOPIA.TXT", "");
+    WriteStudyLogHeader();
     events.clear();
     script.clear();
     UseFront(Recording);

@@ -20,6 +20,10 @@ constexpr int WrongRow = 16;    // of rows 14..17
 
 class GradeTest : public ZorvaTest {
  protected:
+  void SetUp() override {
+    ZorvaTest::SetUp();
+    WriteStudyLogHeader();
+  }
   // ZORVA.DAT with the entry as record 2 between two others; the position is
   // left just past it, as the study loop leaves it.
   VocabRecord Load(const std::string& line, int hits, int storedHits = -1) {

@@ -42,6 +42,7 @@ class LearnedStepStops : public ZorvaTest {
   static void Prepare() {
     WriteVocabulary({{HeaderText().Str(), 0}, {"Before > Antes", 5}, {Line, 13}, {"After > Despues", 7}});
     EnsureLearnedCopyFile();
+    WriteStudyLogHeader();
   }
 
   // The entry at record 2 answered right, as the study loop leaves it.
@@ -98,6 +99,7 @@ TEST_F(LearnedStepStops, StoppedAnywhereTheEntryIsCopiedOnce) {
       ASSERT_EQ(child::Run([] {
                   OpenVocabulary();
                   EnsureLearnedCopyFile();
+    WriteStudyLogHeader();
                   auto records = ReadVocabulary();
                   if (records[2].Hits == 13) LearnRecordTwo();
                   Close(VocabFile);
@@ -119,6 +121,7 @@ TEST_F(LearnedStepStops, AnotherEntryLearnedFirstAfterTheStop) {
     for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
     WriteVocabulary({{HeaderText().Str(), 0}, {"Before > Antes", 13}, {Line, 13}});
     EnsureLearnedCopyFile();
+    WriteStudyLogHeader();
     ASSERT_EQ(child::Run([n] {
                 OpenForStep();
                 faulty_os::Arm(Mode::Kill, n);
@@ -133,6 +136,7 @@ TEST_F(LearnedStepStops, AnotherEntryLearnedFirstAfterTheStop) {
   ASSERT_EQ(child::Run([] {
               OpenVocabulary();
               EnsureLearnedCopyFile();
+    WriteStudyLogHeader();
               Seek(VocabFile, 1);
               VocabRecord r;
               Read(VocabFile, &r);

@@ -23,7 +23,7 @@ i=0
 while [ ! -e "$REC_DIR/release" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
 """
 
-FILES = ["ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVNUEVO.TXT"]
+FILES = ["ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVNUEVO.TXT"]
 
 
 class Children(E2ETestCase):

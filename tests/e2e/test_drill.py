@@ -27,7 +27,7 @@ class DrillEndToEnd(E2ETestCase):
         rows = s.wait_text("Black ?")
         self.assertText(rows, 2, 11, "Black ?", fg=YELLOW, bg=BLUE)
         self.assertEqual(sorted(f for f in os.listdir(self.dir) if not f.startswith(".")),
-                         ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT"])
+                         ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT"])
         s.type("negro")
         s.keys("Enter")
         rows = s.wait_text("Blue ?")

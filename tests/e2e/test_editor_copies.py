@@ -29,7 +29,7 @@ esac
 """
 
 TEMPLATE = b"\r\n\r\nPalabra > Traducci\xf3n#1, Traducci\xf3n#2, Traducci\xf3n#N\r\n"
-FILES = ["ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVNUEVO.TXT"]
+FILES = ["ZORVA.DAT", "ZVLEAME.TXT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVNUEVO.TXT"]
 COPY = "ZVNUEVO.TXT.utf8"
 
 

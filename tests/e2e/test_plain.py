@@ -25,6 +25,9 @@ ENTRIES = [(b"Black > Negro", 0), (b"Blue > Azul", 0), (b"Brown > Marr\xa2n; Cas
 NEW_WORDS = b"Orange > Naranja\r\nPink > Rosa; Rosado\r\nSmall > Peque\xf1o\r\n"
 
 F9, F2, F4, ESC = "F9", "F2", "F4", "Escape"
+# The time at the start of each line of the study log, which two runs
+# cannot share.
+STAMP = re.compile(rb"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d\t", re.M)
 PLAIN_COMMANDS = {F9: ":eliminar", F2: ":reiniciar", F4: ":imprimir", ESC: ":salir"}
 
 
@@ -159,12 +162,17 @@ class PlainEndToEnd(E2ETestCase):
         self.addCleanup(run.close)
         return run
 
-    @staticmethod
-    def files(folder):
+    def files(self, folder):
+        """Every file's bytes; the study log's times as "T", once each line is
+        seen to have one."""
         out = {}
         for name in sorted(os.listdir(folder)):
             with open(os.path.join(folder, name), "rb") as f:
                 out[name] = f.read()
+        if "ZVDIARIO.TXT" in out:
+            log = out["ZVDIARIO.TXT"]
+            self.assertEqual(len(STAMP.findall(log)), log.count(b"\n") - 1, log)
+            out["ZVDIARIO.TXT"] = STAMP.sub(b"T\t", log)
         return out
 
     def write_new_words(self, folder):
@@ -242,6 +250,11 @@ class PlainEndToEnd(E2ETestCase):
         self.assertIn(b"Pink > Rosa; Rosado", kept)
         self.assertTrue(plain_files["ZVCOPIA.TXT"].endswith(b"Red > Rojo\r\n"))
         self.assertNotIn(b"White", plain_files["ZVCOPIA.TXT"])
+        events = [line.split(b"\t")[1] for line in plain_files["ZVDIARIO.TXT"].splitlines()[1:]]
+        self.assertEqual(events[0], b"inicio")
+        self.assertEqual(events[-1], b"fin")
+        self.assertEqual(events.count(b"borrada"), 1)
+        self.assertEqual(events.count(b"bien"), 3)  # Black, Blue, the learned step
         text = transcript.decode()
         for line in ("Bien: Black > Negro", "Mal: :rojo (quedan 2 intentos)", "Bien: Blue > Azul",
                      "Mal: azúl (queda 1 intento)", "Fallada: Brown > Marrón; Castaño",
@@ -394,8 +407,11 @@ class PlainEndToEnd(E2ETestCase):
                 self.assertEqual(s.exit_status(), status)
                 self.assertEqual(read(os.path.join(folder, "ZORVA.DAT")), before)
                 self.assertEqual(dict(records_of(before))[b"Black > Negro"], 1)
-                self.assertEqual(sorted(os.listdir(folder)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT",
-                                                              "ZVNUEVO.TXT"])
+                self.assertEqual(sorted(os.listdir(folder)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT",
+                                                              "ZVLEAME.TXT", "ZVNUEVO.TXT"])
+                # The session's end is in the study log, as at Esc.
+                self.assertEqual(read(os.path.join(folder, "ZVDIARIO.TXT")).splitlines()[-1].split(b"\t")[1],
+                                 b"fin")
 
     def test_an_ending_signal_while_the_editor_runs_takes_its_copy_back(self):
         # The stand-in editor, on a terminal only, gets a UTF-8 copy; what it
@@ -416,7 +432,8 @@ class PlainEndToEnd(E2ETestCase):
         os.kill(s.pid(), signal.SIGTERM)
         self.assertEqual(s.exit_status(), 143)
         self.assertIn(b"Sun > Sol\r\n", read(os.path.join(folder, "ZVNUEVO.TXT")))
-        left = [n for n in os.listdir(folder) if n not in ("ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT")
+        left = [n for n in os.listdir(folder)
+                if n not in ("ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT")
                 and not n.endswith(".saved")]
         self.assertEqual(left, [])
 

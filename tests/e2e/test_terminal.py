@@ -112,7 +112,10 @@ class Terminal(E2ETestCase):
                 self.assertEqual(s.stderr(), "")
                 # The record being asked is left as it was; nothing else was written.
                 self.assertEqual(self.read_bytes("ZORVA.DAT"), asked)
-                self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT"])
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT"])
+                # The session that the signal ended has its end in the log.
+                self.assertTrue(self.read_bytes("ZVDIARIO.TXT").endswith(b"\tfin\t\t\t\n"))
                 s.close()
 
     def test_line_settings_let_the_job_control_keys_act_and_flow_control_off(self):

@@ -136,6 +136,7 @@ void Vocabulary(int entries, bool lastLearned) {
 void KnownFiles() {
   WriteFileBytes(file_names::LearnedCopy, "\r\nlearned copy header\r\n");
   WriteFileBytes(file_names::Readme, "readme\r\n");
+  WriteStudyLogHeader();
 }
 
 // The entry being graded, read before the fault is armed.
@@ -240,6 +241,7 @@ std::vector<Operation> Operations() {
        [] {
          ToLearn();
          WriteFileBytes(file_names::Readme, "readme\r\n");
+         WriteStudyLogHeader();
          LinkElsewhere(file_names::LearnedCopy, "copia.txt", "\r\nlearned copy header\r\n");
        },
        OpenAndReadFirst, GradeRight, {}, file_names::LearnedCopy, "uno > one"},

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console/command_bar.h"
+#include "drill/study_log.h"
 #include "platform/files.h"
 #include "platform/scripted/scripted.h"
 #include "store/vocab_file.h"
@@ -80,6 +81,8 @@ bool PathExists(const std::string& name) {
 void MakeReadOnly(const std::string& name) {
   fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
+
+void WriteStudyLogHeader() { WriteFileBytes("ZVDIARIO.TXT", std::string(StudyLogHeader)); }
 
 std::string RecordBytes(const std::string& line, int hits) {
   std::string r(257, '\0');

@@ -25,6 +25,8 @@ void WriteFileBytes(const std::string& name, const std::string& bytes);
 bool PathExists(const std::string& name);
 // No write permission for anyone: the read-only attribute on Windows.
 void MakeReadOnly(const std::string& name);
+// ZVDIARIO.TXT with its first line alone, as a session's start makes it.
+void WriteStudyLogHeader();
 
 // Builds a vocabulary file from (line, hits) pairs; record 0 is given as the
 // first pair.

@@ -1,11 +1,14 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace process {
@@ -48,6 +51,16 @@ int ChangeDirectory(const char* dir) {
 }
 
 void BinaryStandardOutput() {}
+
+bool TextOutputIsUtf8() {
+  // The locale the environment asks for, without making it the program's.
+  locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return false;
+  const char* codeset = ::nl_langinfo_l(CODESET, loc);
+  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  ::freelocale(loc);
+  return utf8;
+}
 
 const HelpLines& Help() {
   static const HelpLines lines{

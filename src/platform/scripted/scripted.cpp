@@ -22,6 +22,7 @@ uint64_t shownSince = 0, shownWrites = 0;
 uint16_t startShape = 0x0607, shape = 0x0607;
 std::vector<uint16_t> shapeLog;
 clock_service::Date today{2004, 1, 5, 1};
+clock_service::LocalTime timeOfDay{2004, 1, 5, 10, 15, 2, 60};
 int suspensions = 0;
 
 void Deliver() {
@@ -52,6 +53,7 @@ void Reset() {
   startShape = shape = 0x0607;
   shapeLog.clear();
   today = {2004, 1, 5, 1};
+  timeOfDay = {2004, 1, 5, 10, 15, 2, 60};
   suspensions = 0;
 }
 
@@ -80,6 +82,7 @@ uint16_t CursorShape() { return shape; }
 const std::vector<uint16_t>& CursorShapeLog() { return shapeLog; }
 
 void SetToday(clock_service::Date date) { today = date; }
+void SetNow(clock_service::LocalTime time) { timeOfDay = time; }
 int ChildSuspensions() { return suspensions; }
 
 std::string RowText(int row, int fromCol, int toCol) {
@@ -156,5 +159,6 @@ void SetCursorShape(uint16_t s) {
 namespace clock_service {
 
 Date Today() { return scripted::today; }
+LocalTime Now() { return scripted::timeOfDay; }
 
 }  // namespace clock_service

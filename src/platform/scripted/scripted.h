@@ -45,6 +45,8 @@ uint16_t CursorShape();
 const std::vector<uint16_t>& CursorShapeLog();
 
 void SetToday(clock_service::Date date);
+// The time of day the log's lines are stamped with.
+void SetNow(clock_service::LocalTime time);
 
 // Children started through the console hand-over, counted.
 int ChildSuspensions();

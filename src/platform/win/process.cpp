@@ -41,6 +41,8 @@ void BinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
+bool TextOutputIsUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
 const HelpLines& Help() {
   static const HelpLines lines{
       "Its screen needs a console window of 80x25; its texts are in Spanish.\n",

@@ -3,6 +3,7 @@
 and every file are the Linux build's; in a console, lines typed and read
 through the console, and Ctrl+C ending it."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +24,11 @@ VOCABULARY = (record(b"ZORVA", 0) + record(b"Black > Negro", 0) + record(b"Blue 
 ANSWERS = "negro\r\n::rojo\r\nazul\r\nmarrón\r\n:eliminar\r\nred\r\n:imprimir\r\n\r\n:salir\r\n".encode()
 
 
+# The time at the start of each line of the study log, which two runs
+# cannot share.
+STAMP = re.compile(rb"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d\t", re.M)
+
+
 def seeded(folder):
     with open(os.path.join(folder, "ZORVA.DAT"), "wb") as f:
         f.write(VOCABULARY)
@@ -36,6 +42,8 @@ def files(folder):
             continue
         with open(os.path.join(folder, name), "rb") as f:
             out[name] = f.read()
+    if "ZVDIARIO.TXT" in out:
+        out["ZVDIARIO.TXT"] = STAMP.sub(b"T\t", out["ZVDIARIO.TXT"])
     return out
 
 

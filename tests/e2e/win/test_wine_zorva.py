@@ -10,6 +10,7 @@ the same.
 """
 import datetime
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -27,7 +28,7 @@ WINE_RUN = os.environ.get("ZORVA_WINE_RUN", "")
 PREFIX = os.environ.get("ZORVA_WINEPREFIX", "")
 
 BLUE, LIGHT_GREEN, CYAN, YELLOW = 1, 10, 3, 14
-FILES = ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVLISTA.TXT", "ZVNUEVO.TXT"]
+FILES = ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT", "ZVLISTA.TXT", "ZVNUEVO.TXT"]
 # A new wine prefix takes some seconds to come up on the first start.
 FIRST_START = 90
 
@@ -101,7 +102,7 @@ class WineZorva(E2ETestCase):
         rows = s.wait_text("Black ?")
         self.assertText(rows, 2, 11, "Black ?", fg=YELLOW, bg=BLUE)
         self.assertEqual(sorted(f for f in os.listdir(folder) if f not in ("ZORVA.LCK", "calls.txt")),
-                         ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT"])
+                         ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT"])
         s.type("negro")
         s.keys("Enter")
         rows = s.wait_text("Blue ?")
@@ -146,7 +147,16 @@ class WineZorva(E2ETestCase):
         self.assertEqual(sorted(os.listdir(work)), sorted(os.listdir(self.dir)))
         for name in FILES + ["calls.txt"]:
             with open(os.path.join(self.dir, name), "rb") as f, open(os.path.join(work, name), "rb") as g:
-                self.assertEqual(f.read(), g.read(), name)
+                mine, theirs = f.read(), g.read()
+            if name == "ZVDIARIO.TXT":
+                # The two runs were not at the same second: the times are
+                # compared by their form, every other byte as it is.
+                stamp = re.compile(rb"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d\t", re.M)
+                self.assertEqual(len(stamp.findall(mine)), mine.count(b"\n") - 1, mine)
+                mine, theirs = stamp.sub(b"T\t", mine), stamp.sub(b"T\t", theirs)
+                self.assertEqual(mine, b"fecha\tsuceso\tentrada\taciertos\tintentos\nT\tinicio\t\t20\t0\n"
+                                       b"T\tbien\tBlack > Negro\t1\t1\nT\tfin\t\t\t\n")
+            self.assertEqual(mine, theirs, name)
         # The date is today's, and the first answer counted.
         days = ["Lun", "Mar", "Mie", "Jue", "Vie", "Sab", "Dom"]  # from Monday, as Python counts
         months = ["Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"]
@@ -205,7 +215,8 @@ class WineZorva(E2ETestCase):
         self.assertEqual(s.exit_status(timeout=30), 0xC000013A & 0xFF)
         s.wait_for(lambda rows: not any("Black ?" in "".join(c.ch for c in r) for r in rows),
                    what="the console's own screen back", after_end=True)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZVNUEVO.TXT",
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "ZVCOPIA.TXT", "ZVDIARIO.TXT", "ZVLEAME.TXT",
+                                                        "ZVNUEVO.TXT",
                                                         "calls.txt"])
 
     def test_a_read_only_vocabulary_is_refused_over_the_title_screen(self):
