@@ -52,9 +52,7 @@ class FrontOfTheLoop : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    HideChildPrograms();
-    WriteFileBytes("ZVCOPIA.TXT", "");
-    WriteStudyLogHeader();
+    PrepareDrillFolder();
     events.clear();
     script.clear();
     UseFront(Recording);
@@ -63,12 +61,7 @@ class FrontOfTheLoop : public ZorvaTest {
     UseFront(ScreenFront());
     ZorvaTest::TearDown();
   }
-  void Start(const std::vector<TestRecord>& entries) {
-    std::vector<TestRecord> all{{"header", 0}};
-    all.insert(all.end(), entries.begin(), entries.end());
-    WriteVocabulary(all);
-    OpenVocabulary();
-  }
+  void Start(const std::vector<TestRecord>& entries) { OpenDrillVocabulary(entries); }
   void Say(std::initializer_list<ShortText> lines) { script.insert(script.end(), lines.begin(), lines.end()); }
 };
 
