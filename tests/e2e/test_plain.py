@@ -343,6 +343,24 @@ class PlainEndToEnd(E2ETestCase):
         status, err = run.finish()  # the end of the input quits
         self.assertEqual((status, err), (0, b""))
 
+    def test_plain_lines_are_a_use_of_their_own_on_the_command_line(self):
+        folder = self.folder("cmdline")
+        before = self.files(folder)
+        for args, message in ((["--plain", "--stats"], "option '--stats' cannot be combined with '--plain'"),
+                              (["--import", "a.txt", "--plain"], "option '--plain' cannot be combined with '--import'"),
+                              (["--plain=yes"], "option '--plain' takes no argument")):
+            with self.subTest(args=args):
+                r = subprocess.run([ZORVA_BIN, *args], cwd=folder, input=b"", capture_output=True, env=self.env(),
+                                   timeout=20)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr.decode(), "zorva: %s\nTry 'zorva --help'.\n" % message)
+                self.assertEqual(self.files(folder), before)
+        # -C works for it as for every use.
+        r = subprocess.run([ZORVA_BIN, "-C", folder, "--plain"], cwd=self.dir, input=b"negro\n", capture_output=True,
+                           env=self.env(), timeout=20)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b"Bien: Black > Negro\n", r.stdout)
+
     def test_a_write_protected_drive_is_refused_on_standard_error(self):
         if os.geteuid() != 0 or shutil.which("mount") is None:
             self.skipTest("needs root for a read-only mount")
