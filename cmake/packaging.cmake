@@ -49,8 +49,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Zorva asks the entries of a vocabulary one at a time, the least known"
   "first, and judges the typed answer: any one translation counts, letter"
   "case aside. Entries are asked in alternating directions and retired once"
-  "learned; new vocabulary is written in a text editor. The screen is an"
-  "80x25 colour text screen with a clickable command bar, in Spanish.")
+  "learned; new vocabulary is written in a text editor or imported from"
+  "delimited text, flashcard packages or KVTML. It needs a terminal of"
+  "80x24 at least; its screen has a clickable command bar, in Spanish.")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 

@@ -6,6 +6,13 @@
 # The version header, the logic library and the warnings come from
 # cmake/common.cmake.
 
+# No mingw-w64 builds of SQLite, libzip, libzstd or expat in Debian: the
+# formats that need them are absent, and the command line says so.
+add_library(zorva_formats STATIC src/formats/names.cpp src/formats/absent.cpp)
+target_include_directories(zorva_formats PUBLIC src)
+target_link_libraries(zorva_logic PUBLIC zorva_formats)
+zorva_checked(zorva_formats)
+
 # The same objects as an archive, from which a program takes only the parts
 # it calls: the console harness needs no files or child-program back end.
 add_library(zorva_logic_parts STATIC $<TARGET_OBJECTS:zorva_logic>)

@@ -10,17 +10,21 @@ usage() { echo "usage: install-deps.sh run|test" >&2; exit 2; }
 # Building and running: the compiler, CMake with make, pkg-config, the
 # ncurses headers and utf8proc's (it composes accents typed or saved apart
 # from their letters); ncurses-base holds the common terminal entries, gzip
-# packs the man page, python3 makes the table of HTML's character references.
-run_packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev ncurses-base gzip python3)
+# packs the man page, python3 makes the table of HTML's character references;
+# SQLite, libzip, libzstd and expat read flashcard packages and KVTML.
+run_packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev libsqlite3-dev libzip-dev libzstd-dev
+  libexpat1-dev ncurses-base gzip python3)
 # The tests: GoogleTest, tmux for the end-to-end tests with procps' pgrep,
 # dpkg-dev to make the .deb and find its library
 # dependencies, groff-base to lint the man page, binutils to read the binary,
 # lintian and devscripts' hardening-check to judge the package, git for the
 # source release; clang with libFuzzer and the sanitizers' run-time for the
 # fuzz targets; mkfs.ext4, losetup and mount for the power cuts on ext4;
-# librsvg2-bin's rsvg-convert to render the history picture of --svg.
+# librsvg2-bin's rsvg-convert to render the history picture of --svg; zstd
+# for the flashcard packages the tests make, sqlite3 and unzip for the
+# reference the package benchmark measures against.
 test_packages=(libgtest-dev libgmock-dev googletest tmux procps dpkg-dev groff-base binutils
-  lintian devscripts git clang libclang-rt-dev e2fsprogs mount librsvg2-bin)
+  lintian devscripts git clang libclang-rt-dev e2fsprogs mount librsvg2-bin zstd sqlite3 unzip)
 # The Windows console build: the cross compiler (posix threads) and 64-bit
 # wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)

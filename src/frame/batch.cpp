@@ -28,14 +28,41 @@ int NoVocabularyHere() {
   return Fail(std::string("no vocabulary here (") + file_names::Vocabulary + " is missing)");
 }
 
+std::string Plural(int32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What each deck gave, on standard output; what became "?" on standard error.
+std::string ImportReport(const CommandLineUse& use, const std::vector<DeckCounts>& counts) {
+  std::string report;
+  for (size_t i = 0; i < use.Files.size(); ++i) {
+    const DeckCounts& c = counts[i];
+    const std::string shown = ShownName(use, use.Files[i]);
+    report += Plural(c.Imported, "entry", "entries") + " imported, " + std::to_string(c.AlreadyThere) +
+              " already there from " + shown;
+    if (c.Skipped > 0) report += "; " + std::to_string(c.Skipped) + " skipped (cloze notes or an empty side)";
+    report += "\n";
+    if (c.Lost > 0)
+      std::fprintf(stderr, "zorva: %s:%d: \"%s\" is not in the code page; %s \"?\"\n", shown.c_str(),
+                   static_cast<int>(c.LostLine), c.LostChar.c_str(),
+                   Plural(c.Lost, "character became", "characters became").c_str());
+  }
+  return report;
+}
+
 int Import(const CommandLineUse& use) {
   std::string error;
   const bool fresh = !IdentityOf(file_names::Vocabulary).Exists;
   if (!TryOpenVocabulary(true)) return Fail(std::string("cannot write ") + file_names::Vocabulary + " in this folder");
-  std::vector<int32_t> counts;
+  std::vector<DeckToImport> decks;
+  for (const std::string& file : use.Files) decks.push_back({file, ShownName(use, file)});
+  DeckReading how;
+  how.Fields = use.Fields;
+  how.Strict = use.Strict;
+  std::vector<DeckCounts> counts;
   // One pass over the decks, their entries appended as they come: a refusal
   // takes them off again.
-  if (!ImportDecks(use.Files, counts, error)) {
+  if (!ImportDecks(decks, how, counts, error)) {
     Close(VocabFile);
     // A vocabulary made for decks that were refused goes again. Kill before
     // that: the vocabulary a first start makes, nothing of the decks.
@@ -47,10 +74,7 @@ int Import(const CommandLineUse& use) {
     return Fail(error);
   }
   Close(VocabFile);
-  std::string report;
-  for (size_t i = 0; i < use.Files.size(); ++i)
-    report += std::to_string(counts[i]) + (counts[i] == 1 ? " entry" : " entries") + " imported from " +
-              use.Files[i] + "\n";
+  const std::string report = ImportReport(use, counts);
   if (!WriteOut(report) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
   return 0;
 }
@@ -82,14 +106,16 @@ int Export(const CommandLineUse& use) {
   const FileIdentity there = IdentityOf(target);
   if (there.Exists && (there == IdentityOf(VocabFile) || !FileExists(target))) {
     Close(VocabFile);
-    return Fail(target + ": not a file the export may replace");
+    return Fail(ShownName(use, target) + ": not a file the export may replace");
   }
   const std::string temp = TemporaryNameFor(target);
   RemoveTemporaryBeside(target, temp);
   // Kill or power cut: the old FILE or the whole export, and at most the
   // temporary beside it, which the next export removes.
   Replacement out(target, temp);
-  ExportVocabulary([&](std::string_view block) { out.Write(block); });
+  const auto write = [&](std::string_view block) { out.Write(block); };
+  if (DeckFormatOf(target) == DeckFormat::Kvtml) ExportVocabularyKvtml(write);
+  else ExportVocabulary(write);
   out.Commit();
   Close(VocabFile);
   return 0;
@@ -97,14 +123,14 @@ int Export(const CommandLineUse& use) {
 
 // Kill or power cut: the old FILE or the whole picture, and at most the
 // temporary beside it, which the next one removes.
-int WriteSvg(const std::string& target, const std::string& svg) {
+int WriteSvg(const std::string& target, const std::string& shown, const std::string& svg) {
   const FileIdentity there = IdentityOf(target);
   // The picture never takes the place of one of the learner's files.
   bool ours = there == IdentityOf(VocabFile);
   for (const char* name : {file_names::StudyLog, file_names::LearnedCopy, file_names::NewVocabulary,
                            file_names::StudyList, file_names::Readme})
     ours = ours || there == IdentityOf(name);
-  if (there.Exists && (ours || !FileExists(target))) return Fail(target + ": not a file the picture may replace");
+  if (there.Exists && (ours || !FileExists(target))) return Fail(shown + ": not a file the picture may replace");
   const std::string temp = TemporaryNameFor(target);
   RemoveTemporaryBeside(target, temp);
   Replacement out(target, temp);
@@ -133,7 +159,8 @@ int Stats(const CommandLineUse& use) {
   const int32_t today = DayNumber(d.Year, d.Month, d.Day);
   text += hasLog ? HistoryText(history, today, entries, process::TextOutputIsUtf8()) : std::string(NoHistoryText);
   if (use.SvgFile) {
-    if (int refused = WriteSvg(*use.SvgFile, HistorySvg(history, hasLog, today, byHits)); refused != 0) {
+    const std::string svg = HistorySvg(history, hasLog, today, byHits);
+    if (int refused = WriteSvg(*use.SvgFile, ShownName(use, *use.SvgFile), svg); refused != 0) {
       Close(VocabFile);
       return refused;
     }
@@ -144,6 +171,14 @@ int Stats(const CommandLineUse& use) {
 }
 
 }  // namespace
+
+std::string ShownName(const CommandLineUse& use, const std::string& file) {
+  const bool absolute = file.starts_with('/') || file.starts_with('\\') || (file.size() > 1 && file[1] == ':');
+  if (!use.Directory || absolute) return file;
+  std::string shown = *use.Directory;
+  if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
+  return shown + file;
+}
 
 int RunNonInteractive(const CommandLineUse& use) {
   switch (use.What) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/deck_formats.h"
+
 struct CommandLineUse {
   enum class Kind { Screen, Plain, Import, Export, Stats };
   Kind What = Kind::Screen;
@@ -14,7 +16,12 @@ struct CommandLineUse {
   std::optional<std::string> ExportFile;  // none: standard output
   std::optional<std::string> SvgFile;  // --svg FILE, with --stats
   std::optional<std::string> Directory;  // -C DIR, --directory=DIR
+  FieldChoice Fields;  // --fields=A,B
+  bool Strict = false;  // --strict
 };
+
+// A file as messages name it: a relative name with -C DIR before it.
+std::string ShownName(const CommandLineUse& use, const std::string& file);
 
 // Runs an import, export or stats use in the current folder, the
 // vocabulary's lock already held; the exit code. Messages go to standard

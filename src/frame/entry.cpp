@@ -16,6 +16,7 @@
 #include "frame/main.h"
 #include "frame/options.h"
 #include "frame/version.h"
+#include "formats/deck_formats.h"
 #include "platform/crt.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
@@ -42,7 +43,7 @@ std::string Usage() {
   std::string text =
       "Usage: zorva [-C DIR] [OPTION]...\n"
       "       zorva [-C DIR] --plain\n"
-      "       zorva [-C DIR] --import FILE...\n"
+      "       zorva [-C DIR] --import FILE... [--fields=A,B] [--strict]\n"
       "       zorva [-C DIR] --export [FILE]\n"
       "       zorva [-C DIR] --stats [--svg FILE]\n"
       "\n"
@@ -80,8 +81,9 @@ std::string Usage() {
   text += options::HelpText();
   text +=
       "\n"
-      "Exit status: 0 done; 1 a file refused, no vocabulary, or another Zorva in the\n"
-      "folder; 2 a wrong command line or a missing DIR.\n";
+      "Exit status: 0 done; 1 no terminal, a deck refused, no vocabulary, or another\n"
+      "Zorva in the folder; 2 a wrong command line, a missing DIR, or a deck this\n"
+      "build cannot read; N a file operation that failed (Runtime error N).\n";
   if (!system.Manual.empty()) {
     text += "\n";
     text += system.Manual;
@@ -114,6 +116,7 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   }
   CommandLineUse use;
   std::string_view chosen;
+  std::string_view importOnly;  // the first option given that only --import takes
   for (const options::Given& given : parsed.Options) {
     using options::Option;
     CommandLineUse::Kind kind = CommandLineUse::Kind::Screen;
@@ -138,6 +141,14 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
       case Option::Plain:
         kind = CommandLineUse::Kind::Plain, name = "--plain";
         break;
+      case Option::Fields:
+        if (!ReadFieldChoice(given.Value, use.Fields)) return refuse("option '--fields' takes two fields, as A,B");
+        importOnly = importOnly.empty() ? "--fields" : importOnly;
+        continue;
+      case Option::Strict:
+        use.Strict = true;
+        importOnly = importOnly.empty() ? "--strict" : importOnly;
+        continue;
       case Option::Svg:
         if (given.Value.empty()) return refuse("option '--svg' needs a file name");
         use.SvgFile = given.Value;
@@ -152,6 +163,21 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
     chosen = name;
   }
   if (use.SvgFile && use.What != CommandLineUse::Kind::Stats) return refuse("option '--svg' goes with '--stats'");
+  if (!importOnly.empty() && use.What != CommandLineUse::Kind::Import)
+    return refuse(std::string("option '").append(importOnly).append("' goes with '--import'"));
+  // A file of that name would be text, and no package a flashcard program could read.
+  if (use.ExportFile && DeckFormatOf(*use.ExportFile) == DeckFormat::Package)
+    return refuse("'--export' writes text or KVTML (.kvtml), not a flashcard package");
+  // A build without the readers of packages and KVTML says so, and touches nothing.
+  std::vector<std::string> kinds = use.Files;
+  if (use.ExportFile) kinds.push_back(*use.ExportFile);
+  for (const std::string& file : kinds)
+    if (DeckFormatOf(file) != DeckFormat::Text && !DeckFormatsAvailable()) {
+      std::string text = "zorva: " + file + ": ";
+      text.append(DeckFormatsMissing).append("\n");
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      return options::UsageStatus;
+    }
   return use;
 }
 

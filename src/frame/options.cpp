@@ -10,9 +10,12 @@ namespace {
 constexpr Row Options[] = {
     {Option::Directory, 'C', "directory", "DIR", "work in DIR as if started there"},
     {Option::Plain, '\0', "plain", "", "study in plain lines of text, without the screen"},
-    {Option::Import, '\0', "import", "FILE...", "append the entries of delimited text files",
+    {Option::Import, '\0', "import", "FILE...", "append decks: text, .apkg, .colpkg, .kvtml",
      Words::OneOrMore},
-    {Option::Export, '\0', "export", "[FILE]", "write the entries in study as UTF-8 text with tabs", Words::AtMostOne},
+    {Option::Fields, '\0', "fields", "A,B", "with --import: the fields of word and translations"},
+    {Option::Strict, '\0', "strict", "", "with --import: refuse what the code page lacks"},
+    {Option::Export, '\0', "export", "[FILE]", "write the entries in study: text with tabs, or .kvtml",
+     Words::AtMostOne},
     {Option::Stats, '\0', "stats", "", "show the entries by hits, the progress and its history"},
     {Option::Svg, '\0', "svg", "FILE", "with --stats, also draw the history in FILE as SVG"},
     {Option::Help, 'h', "help", "", "show this help and exit"},
@@ -39,6 +42,13 @@ std::string Quoted(std::string_view what) {
   return s;
 }
 
+// The name of an option's words, for messages: "FILE" of "[FILE]" and "FILE...".
+std::string WordName(const Row& row) {
+  std::string_view v = row.Value;
+  if (v.starts_with('[')) v = v.substr(1, v.find(']') - 1);
+  return std::string(v.substr(0, v.find('.')));
+}
+
 }  // namespace
 
 std::span<const Row> Table() { return Options; }
@@ -53,10 +63,16 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
   // The option that plain words now belong to, as an index into out.Options.
   size_t taking = SIZE_MAX;
   const Row* takingRow = nullptr;
-  auto needsWords = [&]() -> std::string {
-    if (takingRow && takingRow->Takes == Words::OneOrMore && out.Options[taking].Words.empty())
-      return "option " + Quoted(std::string("--").append(takingRow->Long)) + " needs " +
-             std::string(takingRow->Value.substr(0, takingRow->Value.find('.')));
+  // What is wrong with the words the option that took them holds, if anything.
+  auto wordsFault = [&]() -> std::string {
+    if (!takingRow) return {};
+    const std::string shown = Quoted(std::string("--").append(takingRow->Long));
+    const size_t n = out.Options[taking].Words.size();
+    if (takingRow->Takes == Words::OneOrMore && n == 0) return "option " + shown + " needs " + WordName(*takingRow);
+    if (takingRow->Takes == Words::AtMostOne && n > 1)
+      return shown + " takes one " + WordName(*takingRow) + ", not " + std::to_string(n);
+    for (const std::string& w : out.Options[taking].Words)
+      if (w.empty()) return shown + " was given an empty " + WordName(*takingRow);
     return {};
   };
   bool optionsEnded = false;
@@ -67,12 +83,11 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
       continue;
     }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      const bool room = takingRow && (takingRow->Takes == Words::OneOrMore || out.Options[taking].Words.empty());
-      if (!room) return fail("unknown option " + Quoted(arg));
+      if (!takingRow) return fail("unexpected argument " + Quoted(arg));
       out.Options[taking].Words.emplace_back(arg);
       continue;
     }
-    if (std::string missing = needsWords(); !missing.empty()) return fail(missing);
+    if (std::string fault = wordsFault(); !fault.empty()) return fail(fault);
     taking = SIZE_MAX;
     takingRow = nullptr;
     const Row* row = nullptr;
@@ -90,8 +105,7 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
       row = ByLong(table, name);
       shown.assign("--").append(name);
       if (!row) return fail("unknown option " + Quoted(shown));
-      if (hasValue && (row->Value.empty() || row->Takes == Words::OneOrMore))
-        return fail("option " + Quoted(shown) + " takes no argument");
+      if (hasValue && row->Value.empty()) return fail("option " + Quoted(shown) + " takes no argument");
     } else {
       row = ByShort(table, arg[1]);
       shown = std::string(arg.substr(0, 2));
@@ -105,12 +119,10 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
     }
     if (row->Takes != Words::None) {
       out.Options.push_back({row->Id, "", {}});
-      if (hasValue) {
-        out.Options.back().Words.emplace_back(value);
-      } else {
-        taking = out.Options.size() - 1;
-        takingRow = row;
-      }
+      // "--import=FILE" is the first of its words; more may follow.
+      if (hasValue) out.Options.back().Words.emplace_back(value);
+      taking = out.Options.size() - 1;
+      takingRow = row;
       continue;
     }
     if (!row->Value.empty() && !hasValue) {
@@ -119,7 +131,7 @@ Parsed Parse(int argc, const char* const* argv, std::span<const Row> table) {
     }
     out.Options.push_back({row->Id, std::string(value), {}});
   }
-  if (std::string missing = needsWords(); !missing.empty()) return fail(missing);
+  if (std::string fault = wordsFault(); !fault.empty()) return fail(fault);
   return out;
 }
 

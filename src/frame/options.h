@@ -10,7 +10,7 @@
 
 namespace options {
 
-enum class Option { Directory, Plain, Import, Export, Stats, Svg, Help, Version };
+enum class Option { Directory, Plain, Import, Fields, Strict, Export, Stats, Svg, Help, Version };
 
 // The plain words (operands) an option takes after it: none, one or more
 // (--import FILE...), or at most one (--export [FILE]).
@@ -42,7 +42,8 @@ struct Parsed {
 // Reads argv[1..argc-1]: "-x" and "--long", an argument as "-x VALUE",
 // "-xVALUE", "--long VALUE" or "--long=VALUE"; "--" ends the options. Plain
 // words belong to the option before them that takes words (after "--" too;
-// "--long=WORD" for one that takes at most one); any other word is an error.
+// "--long=WORD" is its first); any other word is an error, and so are more
+// words than an option takes and an empty one.
 Parsed Parse(int argc, const char* const* argv, std::span<const Row> table = Table());
 
 // The options part of --help, one line per option, each ending in "\n".

@@ -7,6 +7,7 @@
 #include "platform/cp850.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "formats/deck_formats.h"
 #include "store/import.h"
 #include "store/journal.h"
 #include "store/vocab_file.h"
@@ -15,40 +16,40 @@
 #include "text/new_vocab_text.h"
 #include "text/normalize.h"
 
-bool CheckDecks(const std::vector<std::string>& files, std::string& error) {
-  VocabRecord spare;
-  for (const std::string& file : files)
-    if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return spare; }, error)) return false;
-  return true;
-}
-
 // Kill or power cut at any moment: the entries of every deck, or none of
 // them (the journal, which names the decks, undoes a part at the next start).
-bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error) {
+bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& reading, std::vector<DeckCounts>& counts,
+                 std::string& error) {
   counts.clear();
   std::vector<std::string> names;
-  for (const std::string& file : files) {
-    std::string name = process::AbsoluteName(file);
+  for (const DeckToImport& deck : decks) {
+    std::string name = process::AbsoluteName(deck.File);
     if (name.empty()) {
-      error = DeckMessage(file, {0, "its full name cannot be found"});
+      error = DeckMessage(deck.Shown, {0, "its full name cannot be found"});
       return false;
     }
     // The journal names each deck on a line of its own.
     if (!JournalDeckName(name)) {
-      error = DeckMessage(file, {0, "a name with a line break (CR or LF) cannot be imported"});
+      error = DeckMessage(deck.Shown, {0, "a name with a line break (CR or LF) cannot be imported"});
       return false;
     }
     names.push_back(std::move(name));
   }
+  // Nothing comes in twice: not what is there, learned or not, nor what an
+  // earlier deck or line of this import brought.
+  KnownEntries known;
+  known.AddVocabulary(FileSize(VocabFile));
+  known.AddLearnedCopy();
+  DeckReading how = reading;
+  how.Known = &known;
   DeckAppender entries(names);
   try {
-    for (const std::string& file : files) {
-      const int32_t before = entries.Count();
-      if (!ReadDeckEntries(file, [&]() -> VocabRecord& { return entries.Next(); }, error)) {
+    for (const DeckToImport& deck : decks) {
+      DeckCounts& c = counts.emplace_back();
+      if (!ReadDeckEntries(deck.File, deck.Shown, how, [&]() -> VocabRecord& { return entries.Next(); }, c, error)) {
         entries.RollBack();
         return false;
       }
-      counts.push_back(entries.Count() - before);
     }
     entries.Flush();
   } catch (...) {
@@ -128,6 +129,20 @@ void ExportVocabulary(const std::function<void(std::string_view)>& write) {
     }
   });
   write(out);
+}
+
+void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write) {
+  std::vector<KvtmlEntry> entries;
+  ForEachEntryInStudy([&](const VocabRecord& rec) {
+    KvtmlEntry& e = entries.emplace_back();
+    const ShortText& line = rec.Line;
+    size_t p = line.Find(">");
+    if (p == std::string_view::npos) p = line.Length();
+    AppendSide(e.Word, TrimSpaces(line.Sub(0, p)));
+    AppendSide(e.Translations, TrimSpaces(line.Sub(p + 1)));
+    e.Hits = rec.Hits;
+  });
+  write(KvtmlDocument(entries));
 }
 
 namespace {

@@ -8,21 +8,28 @@
 #include <string_view>
 #include <vector>
 
-struct VocabRecord;
+#include "store/import.h"
 
-// Appends the entries of each deck (text/deck.h) to the open ZORVA.DAT,
-// all of them or none, each made as a line of ZVNUEVO.TXT makes one (with
-// the deck's hits, 0 where it has none). True with the number of entries
-// each file gave; false with "FILE:LINE: why" and nothing changed.
-bool ImportDecks(const std::vector<std::string>& files, std::vector<int32_t>& counts, std::string& error);
+// A deck to import: its name as opened, and as messages name it.
+struct DeckToImport {
+  std::string File;
+  std::string Shown;
+};
 
-// The same checks without writing anything: false with the message of the
-// first deck that would be refused.
-bool CheckDecks(const std::vector<std::string>& files, std::string& error);
+// Appends the entries of each deck (text/deck.h, formats/deck_formats.h) to
+// the open ZORVA.DAT, all of them or none, each made as a line of
+// ZVNUEVO.TXT makes one (with the deck's hits, 0 where it has none), and
+// none whose text is there already (in ZORVA.DAT or ZVCOPIA.TXT, or made
+// earlier by this import). True with what each deck gave; false with
+// "SHOWN:LINE: why" and nothing changed.
+bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& how, std::vector<DeckCounts>& counts,
+                 std::string& error);
 
 // The entries of the open ZORVA.DAT still in study, as UTF-8 text separated
 // by tabs under three header lines, handed to `write` a block at a time.
 void ExportVocabulary(const std::function<void(std::string_view)>& write);
+// The same entries as a KVTML 2 document (formats/deck_formats.h), whole.
+void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write);
 
 // The entries of the open ZORVA.DAT still in study, each to `use`, in file
 // order (learned and deleted ones go at the next start).

@@ -13,7 +13,10 @@
 #include "platform/files.h"
 #include "store/journal.h"
 #include "store/vocab_file.h"
+#include "platform/cp850.h"
+#include "text/codepage.h"
 #include "text/deck.h"
+#include "text/learned_copy.h"
 #include "text/new_vocab_text.h"
 #include "text/text_decoder.h"
 #include "text/normalize.h"
@@ -238,28 +241,117 @@ void ImportNewVocabulary() {
   if (journal.Written()) journal.End();
 }
 
+void KnownEntries::AddVocabulary(int32_t records) {
+  if (records <= 1) return;
+  ForEachRecords(VocabFile, 1, records - 1, [&](const char* block, int32_t, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const char* r = block + static_cast<size_t>(i) * sizeof(VocabRecord);
+      Add(std::string_view(r + 1, static_cast<uint8_t>(r[0])));
+    }
+  });
+}
+
+void KnownEntries::AddLearnedCopy() {
+  std::string bytes;
+  if (!ReadWholeFile(file_names::LearnedCopy, bytes)) return;
+  // Its lines are entries in Windows-1252, as the study loop appended them.
+  ForEachLearnedLine(bytes, [&](std::string_view line) { Add(AnsiToOem(ShortText(line))); });
+}
+
+bool KnownEntries::Add(std::string_view text) {
+  const size_t hash = std::hash<std::string_view>{}(text);
+  const auto tag = static_cast<uint32_t>(hash);
+  const size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  for (; slots_[at].Index != 0; at = (at + 1) & mask)
+    if (slots_[at].Hash == tag && texts_[slots_[at].Index - 1] == text) return false;
+  if (BlockBytes - used_ < text.size()) {
+    blocks_.push_back(std::make_unique<char[]>(BlockBytes));
+    used_ = 0;
+  }
+  char* kept = blocks_.back().get() + used_;
+  std::memcpy(kept, text.data(), text.size());
+  used_ += text.size();
+  texts_.emplace_back(kept, text.size());
+  slots_[at] = {tag, static_cast<uint32_t>(texts_.size())};
+  // At most half full, so that a search ends soon.
+  if (texts_.size() * 2 > slots_.size()) Grow();
+  return true;
+}
+
+void KnownEntries::Grow() {
+  std::vector<Slot> fresh(slots_.size() * 2);
+  const size_t mask = fresh.size() - 1;
+  for (uint32_t i = 0; i < texts_.size(); ++i) {
+    const size_t hash = std::hash<std::string_view>{}(texts_[i]);
+    size_t at = hash & mask;
+    while (fresh[at].Index != 0) at = (at + 1) & mask;
+    fresh[at] = {static_cast<uint32_t>(hash), i + 1};
+  }
+  slots_.swap(fresh);
+}
+
 namespace {
 
-void MakeEntry(const DeckRecord& r, VocabRecord& rec) {
-  EntryLineFromUtf8(r.Word, r.Translations, rec.Line);
-  rec.Hits = r.Hits.value_or(0);
+// The records of one deck as its kind has them.
+bool ReadAnyDeck(const std::string& file, std::string_view bytes, const FieldChoice& fields,
+                 const std::function<void(const DeckRecord&)>& take, int32_t& skipped, DeckError& why) {
+  switch (DeckFormatOf(file)) {
+    case DeckFormat::Package:
+      return ReadPackageDeck(bytes, fields, take, skipped, why);
+    case DeckFormat::Kvtml:
+      return ReadKvtmlDeck(bytes, fields, take, skipped, why);
+    case DeckFormat::Text:
+      break;
+  }
+  return ReadDeck(bytes, take, why);
 }
 
 }  // namespace
 
-bool ReadDeckEntries(const std::string& file, const std::function<VocabRecord&()>& slot, std::string& error) {
+bool ReadDeckEntries(const std::string& file, const std::string& shown, const DeckReading& how,
+                     const std::function<VocabRecord&()>& slot, DeckCounts& counts, std::string& error) {
   std::string bytes;
   if (!FileExists(file)) {
-    error = file + (IdentityOf(file).Exists ? ": not a regular file" : ": no such file");
+    error = shown + (IdentityOf(file).Exists ? ": not a regular file" : ": no such file");
     return false;
   }
   if (!ReadWholeFile(file, bytes)) {
-    error = file + ": cannot be read";
+    error = shown + ": cannot be read";
     return false;
   }
   DeckError why;
-  if (!ReadDeck(bytes, [&](const DeckRecord& r) { MakeEntry(r, slot()); }, why)) {
-    error = DeckMessage(file, why);
+  VocabRecord rec;
+  LostCharacters lost;
+  bool refused = false;
+  auto take = [&](const DeckRecord& r) {
+    if (refused) return;
+    const int32_t before = lost.Count;
+    EntryLineFromUtf8(r.Word, r.Translations, rec.Line, &lost);
+    if (lost.Count > before) {
+      if (counts.Lost == 0) {
+        counts.LostLine = r.Line;
+        counts.LostChar.clear();
+        AppendUtf8(counts.LostChar, lost.First);
+      }
+      counts.Lost += lost.Count - before;
+      lost.Count = before;
+      if (how.Strict) {
+        why = {r.Line, "\"" + counts.LostChar + "\" is not in the code page (refused by --strict)"};
+        refused = true;
+        return;
+      }
+    }
+    rec.Hits = r.Hits.value_or(0);
+    if (how.Known && !how.Known->Add(rec.Line)) {
+      ++counts.AlreadyThere;
+      return;
+    }
+    slot() = rec;
+    ++counts.Imported;
+  };
+  if (!ReadAnyDeck(file, bytes, how.Fields, take, counts.Skipped, why) || refused) {
+    error = DeckMessage(shown, why);
     return false;
   }
   return true;
@@ -401,15 +493,23 @@ bool DeckTailProved(const ImportJournalText& j, int64_t length, int64_t tail) {
   };
   VocabRecord spare;
   std::string error;
+  // What the import found there before it: the vocabulary up to the
+  // journal's length and the learned copy, which only the study loop grows.
+  KnownEntries known;
+  known.AddVocabulary(static_cast<int32_t>(length / static_cast<int64_t>(sizeof(VocabRecord))));
+  known.AddLearnedCopy();
+  DeckReading how;
+  how.Known = &known;
   for (const std::string& deck : j.Decks) {
+    DeckCounts counts;
     const bool read = ReadDeckEntries(
-        deck,
+        deck, deck, how,
         [&]() -> VocabRecord& {
           if (!proof.WantsMore()) return spare;
           if (block.size() == static_cast<size_t>(BlockRecords)) compare();
           return block.emplace_back();
         },
-        error);
+        counts, error);
     if (!read) return false;
   }
   compare();

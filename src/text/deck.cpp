@@ -7,6 +7,7 @@
 #include "platform/cp850.h"
 #include "platform/unicode.h"
 #include "text/codepage.h"
+#include "text/html_fields.h"
 #include "text/html_text.h"
 #include "text/new_vocab_text.h"
 #include "text/text_decoder.h"
@@ -123,6 +124,7 @@ struct Header {
   std::optional<char> Separator;
   bool Html = false;
   std::vector<int> LeftOut;  // 1-based columns
+  std::string_view Columns;  // the names of a "#columns:" line, as written
 };
 
 std::string Lower(std::string_view s) {
@@ -179,6 +181,10 @@ bool ParseHeader(const std::string& key, std::string_view raw, Header& h, std::s
     }
     return true;
   }
+  if (key == "columns") {
+    h.Columns = raw;
+    return true;
+  }
   if (key == "guid column" || key == "notetype column" || key == "deck column" || key == "tags column") {
     int n = 0;
     bool ok = !value.empty() && value.size() <= 4;
@@ -191,7 +197,7 @@ bool ParseHeader(const std::string& key, std::string_view raw, Header& h, std::s
     h.LeftOut.push_back(n);
     return true;
   }
-  return true;  // other headers (#columns:, #deck:, #tags:, ...) tell nothing needed here
+  return true;  // other headers (#deck:, #tags:, ...) tell nothing needed here
 }
 
 // The text from `pos` to the end of its line, without the line end.
@@ -283,6 +289,18 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     while (from < text.size() && !table[static_cast<uint8_t>(text[from])]) ++from;
     return from;
   };
+  // The names of "#columns:", split as the records are, for the header row.
+  std::vector<std::string_view> columnNames;
+  for (std::string_view rest = header.Columns; !header.Columns.empty();) {
+    const size_t at = rest.find(sep);
+    columnNames.push_back(TrimBlanks(rest.substr(0, at)));
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  // A first record whose hits are no number is a header row when the next
+  // record's are one: its refusal waits for that record.
+  bool first = true;
+  std::optional<DeckError> headerRow;
   DeckRecord rec;
   while (pos < text.size()) {
     const int32_t start = line;
@@ -337,6 +355,12 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     }
     SkipLineEnd(text, pos, line);
     if (nfields == 1 && IsBlankText(fields[0])) continue;  // an empty line
+    const bool atFirst = first;
+    first = false;
+    if (atFirst && !columnNames.empty() && nfields == columnNames.size() &&
+        std::equal(columnNames.begin(), columnNames.end(), fields.begin(),
+                   [](std::string_view name, const std::string& field) { return name == TrimBlanks(field); }))
+      continue;
 
     // The named columns go before the word and translations are taken.
     for (auto it = header.LeftOut.rbegin(); it != header.LeftOut.rend(); ++it) {
@@ -346,12 +370,12 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       --nfields;
     }
     if (nfields < 2) {
-      error = {start, "fewer than two fields (a word side and a translations side are needed)"};
+      error = headerRow ? *headerRow : DeckError{start, "fewer than two fields (a word side and a translations side are needed)"};
       return false;
     }
     const size_t kept = std::min<size_t>(nfields, 3);
     for (size_t i = 0; i < kept; ++i) {
-      if (header.Html) fields[i] = HtmlToText(fields[i]);
+      if (header.Html) fields[i] = HtmlFieldText(fields[i]);
       Flatten(fields[i]);
     }
     rec.Line = start;
@@ -361,7 +385,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     ComposeDeckField(rec.Word);
     ComposeDeckField(rec.Translations);
     if (IsBlankText(rec.Word)) {
-      error = {start, "the word side is empty"};
+      error = headerRow ? *headerRow : DeckError{start, "the word side is empty"};
       return false;
     }
     rec.Hits.reset();
@@ -376,13 +400,27 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
         }
         if (!digits) n = -1;
         if (n < 0 || n > 13) {
-          error = {start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
+          DeckError bad{start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
+          if (atFirst && !digits) {
+            headerRow = std::move(bad);
+            continue;
+          }
+          error = headerRow ? *headerRow : bad;
           return false;
         }
         rec.Hits = static_cast<uint8_t>(n);
       }
     }
+    if (headerRow && !rec.Hits) {
+      error = *headerRow;
+      return false;
+    }
+    headerRow.reset();
     take(rec);
+  }
+  if (headerRow) {
+    error = *headerRow;
+    return false;
   }
   return true;
 }

@@ -40,7 +40,11 @@ bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_vi
 // Composition to NFC of one field; the one place the deck reader composes.
 void ComposeDeckField(std::string& utf8);
 
-// Reads the whole deck, handing each entry to `take` in file order. False,
+// Reads the whole deck, handing each entry to `take` in file order; with
+// "#html:true" its fields go through HtmlFieldText (text/html_fields.h). A
+// header row is no entry: a first record whose fields are the names of a
+// "#columns:" line, or whose hits are no number where the next record's
+// are one. False,
 // with `error`, at the first record that makes no entry (fewer than two
 // fields left, an empty word side, hits outside 0 to 13), a header that
 // cannot be understood or a quoted field left open; `take` may have seen

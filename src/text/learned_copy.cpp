@@ -33,20 +33,6 @@ void RememberLastLine() {
   lastLineAtStart = before == std::string::npos ? tail : tail.substr(before + 2);
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view l = text.substr(pos, end - pos);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    lines.push_back(l);
-    pos = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 ShortText FormatToday() {
@@ -102,25 +88,65 @@ void AppendLearnedEntry(const ShortText& Line) {
   AppendLine(file_names::LearnedCopy, line.View());
 }
 
+namespace {
+
+// Text after a Ctrl-Z is no part of a text file.
+std::string_view BeforeCtrlZ(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1A')); }
+
+// Each line, without its CR LF (or LF); `use` returns false to stop.
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& use) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (!use(l)) return;
+    pos = end + 1;
+  }
+}
+
+bool IsRule(std::string_view l) { return !l.empty() && l.find_first_not_of('=') == std::string_view::npos; }
+
+}  // namespace
+
+void ForEachLearnedLine(std::string_view bytes, const std::function<void(std::string_view)>& use) {
+  int rules = 0;
+  ForEachLine(BeforeCtrlZ(bytes), [&](std::string_view l) {
+    if (rules < 2) {
+      if (IsRule(l)) ++rules;
+    } else if (l.find_first_not_of(' ') != std::string_view::npos) {
+      use(l);
+    }
+    return true;
+  });
+}
+
+namespace {
+
+// The date after "Desde :" in its header, trimmed; empty where there is none.
+std::string LearnedCopySince(std::string_view bytes) {
+  std::string since;
+  int rules = 0;
+  ForEachLine(BeforeCtrlZ(bytes), [&](std::string_view l) {
+    if (IsRule(l)) return ++rules < 2;
+    if (size_t d = l.find("Desde :"); d != std::string_view::npos) {
+      std::string_view rest = l.substr(d + 7);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+      since = std::string(rest);
+      return false;
+    }
+    return true;
+  });
+  return since;
+}
+
+}  // namespace
+
 // Its header runs to its second rule of "=", with the date after
 // "Desde :"; every line that is not empty after it is an entry.
 void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since) {
   learned = 0;
-  since.clear();
-  // Text after a Ctrl-Z is no part of a text file.
-  if (size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
-  int rules = 0;
-  for (std::string_view l : SplitLines(bytes)) {
-    if (rules < 2) {
-      if (!l.empty() && l.find_first_not_of('=') == std::string_view::npos) ++rules;
-      else if (size_t d = l.find("Desde :"); d != std::string_view::npos && since.empty()) {
-        std::string_view rest = l.substr(d + 7);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-        since = std::string(rest);
-      }
-      continue;
-    }
-    if (l.find_first_not_of(' ') != std::string_view::npos) ++learned;
-  }
+  since = LearnedCopySince(bytes);
+  ForEachLearnedLine(bytes, [&](std::string_view) { ++learned; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,7 @@ void AppendLearnedEntry(const ShortText& Line);
 // From ZVCOPIA.TXT's bytes: how many entries it holds and the date of its
 // heading (empty where there is none).
 void ReadLearnedCopy(std::string_view bytes, int64_t& learned, std::string& since);
+// The entry lines of ZVCOPIA.TXT's bytes (Windows-1252, each without its
+// line end), in order: every line after the header's second rule of "="
+// that is not blank; nothing after a Ctrl-Z.
+void ForEachLearnedLine(std::string_view bytes, const std::function<void(std::string_view)>& use);

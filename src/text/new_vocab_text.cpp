@@ -122,8 +122,8 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
 namespace {
 
 // The first 255 characters of UTF-8 text in code page 850, into `out`;
-// how many.
-size_t OemInto(std::string_view utf8, uint8_t* out) {
+// how many. Those that became "?" are counted in `lost`, where given.
+size_t OemInto(std::string_view utf8, uint8_t* out, LostCharacters* lost) {
   size_t n = 0, pos = 0;
   while (pos < utf8.size() && n < ShortText::MaxLength) {
     const uint8_t b = static_cast<uint8_t>(utf8[pos]);
@@ -131,7 +131,12 @@ size_t OemInto(std::string_view utf8, uint8_t* out) {
       out[n++] = b;
       ++pos;
     } else {
-      out[n++] = OemOf(NextChar(utf8, pos));
+      const char32_t ch = NextChar(utf8, pos);
+      out[n] = OemOf(ch);
+      if (lost && out[n] == '?') {
+        if (lost->Count++ == 0) lost->First = ch;
+      }
+      ++n;
     }
   }
   return n;
@@ -162,14 +167,15 @@ ShortText EntryLine(const ShortText& word, const ShortText& translations) {
   return line;
 }
 
-void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out) {
+void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out,
+                       LostCharacters* lost) {
   uint8_t w[ShortText::MaxLength], t[ShortText::MaxLength];
-  const size_t nw = OemInto(word, w), nt = OemInto(translations, t);
+  const size_t nw = OemInto(word, w, lost), nt = OemInto(translations, t, lost);
   Join(Trimmed(w, nw), Trimmed(t, nt), out);
 }
 
 ShortText OemFromUtf8(std::string_view utf8) {
   ShortText text;
-  text.Len = static_cast<uint8_t>(OemInto(utf8, text.Chars));
+  text.Len = static_cast<uint8_t>(OemInto(utf8, text.Chars, nullptr));
   return text;
 }

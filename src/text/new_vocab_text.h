@@ -48,9 +48,17 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8);
 // characters of that.
 ShortText EntryLine(const ShortText& word, const ShortText& translations);
 
+// Characters that code page 850 lacks and that became "?", counted.
+struct LostCharacters {
+  int32_t Count = 0;
+  char32_t First = 0;  // the first of them ever counted
+};
+
 // The same of two sides in UTF-8, each first cut to 255 characters in code
-// page 850 (OemFromUtf8), into `out` (the bytes past the end zero).
-void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out);
+// page 850 (OemFromUtf8), into `out` (the bytes past the end zero); what
+// became "?" of the characters kept is added to `lost`, where given.
+void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out,
+                       LostCharacters* lost = nullptr);
 
 // The first 255 characters of UTF-8 text in code page 850, each by OemOf
 // (malformed bytes are "?").

@@ -60,13 +60,14 @@ class Import(Folder):
         self.write("wide.txt", "\ufeffpingüino\tpenguin\t13\n".encode("utf-16-le"))
         r = self.zorva("--import", "export.txt", "sheet.csv", "wide.txt")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout, b"2 entries imported from export.txt\n2 entries imported from sheet.csv\n"
-                                   b"1 entry imported from wide.txt\n")
+        self.assertEqual(r.stdout, b"2 entries imported, 0 already there from export.txt\n"
+                                   b"2 entries imported, 0 already there from sheet.csv\n"
+                                   b"1 entry imported, 0 already there from wide.txt\n")
         got = self.entries()
         self.assertEqual(len(got), 26)
         self.assertEqual(got[0][1], 0)
         self.assertEqual(got[1:21], [(t.encode("cp850"), 0) for t in BUILT_IN])
-        self.assertEqual(got[21:], [(b"red > rojo colorado", 0), (b"the house > la casa el hogar", 0),
+        self.assertEqual(got[21:], [(b"red > rojo, colorado", 0), (b"the house > la casa, el hogar", 0),
                                     ("niño > child, kid".encode("cp850"), 5), ("café > coffee".encode("cp850"), 0),
                                     ("pingüino > penguin".encode("cp850"), 13)])
         # Nothing else was written: no readme, no learned copy, no journal.
@@ -152,7 +153,7 @@ class RoundTrip(Folder):
 
     def assertRoundTrip(self, entries=None):
         """Export, then import into an empty folder: the twenty built-in
-        entries, then the exported ones byte for byte."""
+        entries, then the exported ones byte for byte, each once."""
         mine = self.entries()
         r = self.zorva("--export")
         other = tempfile.mkdtemp(prefix="zorva-e2e-decks-other-")
@@ -167,7 +168,14 @@ class RoundTrip(Folder):
         if entries is not None:
             self.assertEqual(kept, entries)
         self.assertEqual(data[257:21 * 257], b"".join(record(t.encode("cp850"), 0) for t in BUILT_IN))
-        self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in kept))
+        # The built-in entries are there already, and nothing comes in twice.
+        seen = {t.encode("cp850") for t in BUILT_IN}
+        fresh = []
+        for line, hits in kept:
+            if line not in seen:
+                seen.add(line)
+                fresh.append((line, hits))
+        self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in fresh))
 
 
 class ExportFile(Folder):
@@ -265,7 +273,7 @@ class CommandLine(Folder):
             (["--export", "--import", "a.tsv"], "option '--import' cannot be combined with '--export'"),
             (["-C"], "option '-C' needs an argument"),
             (["--directory="], "option '-C' needs a folder"),
-            (["--stats", "extra"], "unknown option 'extra'"),
+            (["--stats", "extra"], "unexpected argument 'extra'"),
         ]
         for args, why in cases:
             with self.subTest(args=args):

@@ -489,9 +489,10 @@ class Arguments(unittest.TestCase):
         # A terminal type that works, so that only the command line can stop
         # the program from starting.
         unknown = "zorva: unknown option '%s'\nTry 'zorva --help'.\n"
+        stray = "zorva: unexpected argument '%s'\nTry 'zorva --help'.\n"
         cases = [(["-v"], unknown % "-v"), (["-help"], unknown % "-help"), (["--verbose"], unknown % "--verbose"),
-                 (["words.txt"], unknown % "words.txt"), (["stray", "--help"], unknown % "stray"),
-                 (["--", "--help"], unknown % "--help"), (["-"], unknown % "-"), (["--version", "-x"], unknown % "-x"),
+                 (["words.txt"], stray % "words.txt"), (["stray", "--help"], stray % "stray"),
+                 (["--", "--help"], stray % "--help"), (["-"], stray % "-"), (["--version", "-x"], unknown % "-x"),
                  (["--help=1"], "zorva: option '--help' takes no argument\nTry 'zorva --help'.\n")]
         for args, message in cases:
             with self.subTest(args=args):

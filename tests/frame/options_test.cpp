@@ -57,15 +57,16 @@ TEST(OptionsTest, CommandLinesAreReadStrictly) {
       // A bad word anywhere spoils the whole line, also after --help.
       {{"--help", "-v"}, {}, "unknown option '-v'"},
       {{"-x", "--help"}, {}, "unknown option '-x'"},
-      // Stray arguments: the program takes none.
-      {{"words.txt"}, {}, "unknown option 'words.txt'"},
-      {{"stray", "--help"}, {}, "unknown option 'stray'"},
-      {{"-"}, {}, "unknown option '-'"},
-      {{""}, {}, "unknown option ''"},
+      // Stray arguments: no option before them takes any.
+      {{"words.txt"}, {}, "unexpected argument 'words.txt'"},
+      {{"stray", "--help"}, {}, "unexpected argument 'stray'"},
+      {{"-"}, {}, "unexpected argument '-'"},
+      {{""}, {}, "unexpected argument ''"},
       // After "--" nothing is an option, and nothing is taken.
-      {{"--", "--help"}, {}, "unknown option '--help'"},
-      {{"--", "--"}, {}, "unknown option '--'"},
-      {{"--", "-v"}, {}, "unknown option '-v'"},
+      {{"--", "--help"}, {}, "unexpected argument '--help'"},
+      {{"--", "--"}, {}, "unexpected argument '--'"},
+      {{"--", "-v"}, {}, "unexpected argument '-v'"},
+      {{"--strict=yes"}, {}, "option '--strict' takes no argument"},
   };
   for (const Case& c : cases) {
     const options::Parsed got = ParseArgs(c.Args);
@@ -97,7 +98,7 @@ TEST(OptionsTest, ArgumentsInEveryForm) {
       {{"-C"}, {}, "option '-C' needs an argument"},
       {{"--directory"}, {}, "option '--directory' needs an argument"},
       {{"-h", "-C"}, {}, "option '-C' needs an argument"},
-      {{"-C", "a", "extra"}, {}, "unknown option 'extra'"},
+      {{"-C", "a", "extra"}, {}, "unexpected argument 'extra'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> args = c.Args;
@@ -132,13 +133,21 @@ TEST(OptionsTest, WordsBelongToTheOptionBeforeThem) {
       {{"--export=out.tsv"}, {{Option::Export, {"out.tsv"}}}, ""},
       {{"--export", "--", "-out"}, {{Option::Export, {"-out"}}}, ""},
       {{"--stats"}, {{Option::Stats, {}}}, ""},
+      {{"--import=a"}, {{Option::Import, {"a"}}}, ""},
+      {{"--import=a", "b"}, {{Option::Import, {"a", "b"}}}, ""},
+      {{"--import", "a", "--fields=2,1", "--strict"},
+       {{Option::Import, {"a"}}, {Option::Fields, {}}, {Option::Strict, {}}}, ""},
       {{"--import"}, {}, "option '--import' needs FILE"},
       {{"--import", "--stats"}, {}, "option '--import' needs FILE"},
-      {{"--import=a"}, {}, "option '--import' takes no argument"},
-      {{"--export", "a", "b"}, {}, "unknown option 'b'"},
-      {{"--export=a", "b"}, {}, "unknown option 'b'"},
-      {{"--stats", "x"}, {}, "unknown option 'x'"},
-      {{"--import", "a", "-C", "d", "b"}, {}, "unknown option 'b'"},
+      {{"--import", "a", ""}, {}, "'--import' was given an empty FILE"},
+      {{"--import="}, {}, "'--import' was given an empty FILE"},
+      {{"--export="}, {}, "'--export' was given an empty FILE"},
+      {{"--export", "a", "b"}, {}, "'--export' takes one FILE, not 2"},
+      {{"--export=a", "b", "c"}, {}, "'--export' takes one FILE, not 3"},
+      {{"--export", "a", "b", "--stats"}, {}, "'--export' takes one FILE, not 2"},
+      {{"--stats", "x"}, {}, "unexpected argument 'x'"},
+      {{"--import", "a", "-C", "d", "b"}, {}, "unexpected argument 'b'"},
+      {{"notes.txt"}, {}, "unexpected argument 'notes.txt'"},
   };
   for (const WordsCase& c : cases) {
     const options::Parsed got = ParseArgs(c.Args);

@@ -18,6 +18,20 @@ static std::ostream& operator<<(std::ostream& o, const TestRecord& r) { return o
 
 namespace {
 
+// The decks by their names, read as the command line reads them without
+// options; `imported` the entries each gave.
+bool ImportFiles(const std::vector<std::string>& files, std::vector<int32_t>& imported, std::string& error,
+                 std::vector<DeckCounts>* all = nullptr) {
+  std::vector<DeckToImport> decks;
+  for (const std::string& f : files) decks.push_back({f, f});
+  std::vector<DeckCounts> counts;
+  const bool ok = ImportDecks(decks, DeckReading{}, counts, error);
+  imported.clear();
+  for (const DeckCounts& c : counts) imported.push_back(c.Imported);
+  if (all) *all = counts;
+  return ok;
+}
+
 class ExchangeTest : public ZorvaTest {
  protected:
   void SetUp() override {
@@ -47,7 +61,7 @@ TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
   WriteFileBytes("b.csv", "ni\xF1o,\"child, kid\",13\n" + std::string(300, 'w') + ",long\n");
   std::vector<int32_t> counts;
   std::string error;
-  ASSERT_TRUE(ImportDecks({"a.tsv", "b.csv"}, counts, error)) << error;
+  ASSERT_TRUE(ImportFiles({"a.tsv", "b.csv"}, counts, error)) << error;
   EXPECT_EQ(counts, (std::vector<int32_t>{2, 2}));
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT").substr(0, before_.size()), before_);
   EXPECT_EQ(Appended(), (std::vector<TestRecord>{{"give up > rendirse, abandonar", 2},
@@ -66,9 +80,9 @@ TEST_F(ExchangeTest, ARefusedDeckLeavesTheVocabularyAsItWas) {
   WriteFileBytes("bad.tsv", "red\trojo\nblue\tazul\t99\n");
   std::vector<int32_t> counts;
   std::string error;
-  EXPECT_FALSE(ImportDecks({"good.tsv", "bad.tsv"}, counts, error));
+  EXPECT_FALSE(ImportFiles({"good.tsv", "bad.tsv"}, counts, error));
   EXPECT_EQ(error, "bad.tsv:2: hits must be a number from 0 to 13, not \"99\"");
-  EXPECT_FALSE(ImportDecks({"missing.tsv"}, counts, error));
+  EXPECT_FALSE(ImportFiles({"missing.tsv"}, counts, error));
   EXPECT_EQ(error, "missing.tsv: no such file");
   Close(VocabFile);
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
@@ -124,7 +138,10 @@ TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
     {
       DeckAppender entries({process::AbsoluteName("deck.tsv")});
       std::string error;
-      ASSERT_TRUE(ReadDeckEntries("deck.tsv", [&]() -> VocabRecord& { return entries.Next(); }, error)) << error;
+      DeckCounts counts;
+      ASSERT_TRUE(ReadDeckEntries("deck.tsv", "deck.tsv", DeckReading{},
+                                  [&]() -> VocabRecord& { return entries.Next(); }, counts, error))
+          << error;
       if (c.flushed) entries.Flush();
       ASSERT_TRUE(entries.Begun());
       // Neither completed nor rolled back: as a kill leaves it.
@@ -151,13 +168,47 @@ TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
   }
 }
 
+// The recovery reads the deck as the import did, leaving out what was there
+// before it and what came twice: a stopped import of a deck with such
+// entries is undone too.
+TEST_F(ExchangeTest, AStoppedImportOfADeckWithEntriesThereAlreadyIsUndone) {
+  std::string deck = "Black\tNegro\t5\n";
+  for (int i = 0; i < 5000; ++i) deck.append("w").append(std::to_string(i % 3000)).append("\tt\n");
+  WriteFileBytes("deck.tsv", deck);
+  {
+    KnownEntries known;
+    known.AddVocabulary(FileSize(VocabFile));
+    known.AddLearnedCopy();
+    DeckReading how;
+    how.Known = &known;
+    DeckAppender entries({process::AbsoluteName("deck.tsv")});
+    DeckCounts counts;
+    std::string error;
+    ASSERT_TRUE(ReadDeckEntries("deck.tsv", "deck.tsv", how, [&]() -> VocabRecord& { return entries.Next(); },
+                                counts, error))
+        << error;
+    EXPECT_EQ(counts.Imported, 3000);
+    EXPECT_EQ(counts.AlreadyThere, 2001);
+    entries.Flush();
+    // Neither completed nor rolled back: as a kill leaves it.
+  }
+  Close(VocabFile);
+  ASSERT_GT(ReadFileBytes("ZORVA.DAT").size(), before_.size());
+  OpenVocabulary();
+  Close(VocabFile);
+  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  EXPECT_FALSE(PathExists("ZORVA.JNX"));
+  OpenVocabulary();
+}
+
 // The journal names a deck on a line of its own: a name that holds a line
 // break is refused by name before anything is written.
 TEST_F(ExchangeTest, ADeckNameWithALineBreakIsRefused) {
   for (const char* name : {"a\nb.tsv", "a\rb.tsv"}) {
     std::vector<int32_t> counts;
     std::string error;
-    EXPECT_FALSE(ImportDecks({name}, counts, error));
+    EXPECT_FALSE(ImportFiles({name}, counts, error));
     EXPECT_EQ(error, std::string(name) + ": a name with a line break (CR or LF) cannot be imported");
   }
   Close(VocabFile);
@@ -183,21 +234,38 @@ TEST_F(ExchangeTest, ExportWritesTheEntriesInStudyAsTabSeparatedUtf8) {
             "no separator\t\t1\n");
 }
 
-TEST_F(ExchangeTest, ExportThenImportGivesTheSameRecords) {
+// Exported and imported into a new folder, the entries come back once: the
+// twenty built-in ones are there already; into the same folder, nothing
+// comes in at all.
+TEST_F(ExchangeTest, ExportThenImportGivesTheSameRecordsOnce) {
   Close(VocabFile);
   std::remove("ZORVA.DAT");
   OpenVocabulary();  // the twenty built-in entries
+  Close(VocabFile);
+  WriteVocabulary({{"header", 0}, {"Black > Negro", 3}, {"casa > house", 5}, {"Red > Rojo", 13}});
+  ASSERT_EQ(OpenVocabularyToRead(), 0);
   const std::string text = Export();
-  const std::vector<TestRecord> builtIn = ReadVocabulary();
-  ASSERT_EQ(builtIn.size(), 21u);
+  const std::vector<TestRecord> exported = ReadVocabulary();
   WriteFileBytes("out.tsv", text);
   std::vector<int32_t> counts;
+  std::vector<DeckCounts> all;
   std::string error;
-  ASSERT_TRUE(ImportDecks({"out.tsv"}, counts, error)) << error;
-  std::vector<TestRecord> all = ReadVocabulary();
-  ASSERT_EQ(all.size(), 41u);
-  EXPECT_EQ(std::vector<TestRecord>(all.begin() + 21, all.end()),
-            std::vector<TestRecord>(builtIn.begin() + 1, builtIn.end()));
+  ASSERT_TRUE(ImportFiles({"out.tsv"}, counts, error, &all)) << error;
+  EXPECT_EQ(all[0].Imported, 0);
+  EXPECT_EQ(all[0].AlreadyThere, 3);
+  EXPECT_EQ(ReadVocabulary(), exported);
+
+  Close(VocabFile);
+  std::remove("ZORVA.DAT");
+  OpenVocabulary();
+  const std::vector<TestRecord> builtIn = ReadVocabulary();
+  ASSERT_EQ(builtIn.size(), 21u);
+  ASSERT_TRUE(ImportFiles({"out.tsv"}, counts, error, &all)) << error;
+  EXPECT_EQ(all[0].Imported, 1);
+  EXPECT_EQ(all[0].AlreadyThere, 2);
+  std::vector<TestRecord> want = builtIn;
+  want.push_back({"casa > house", 5});
+  EXPECT_EQ(ReadVocabulary(), want);
 }
 
 TEST_F(ExchangeTest, StatsCountEntriesByHitsLearnedAndTheWayDone) {

@@ -48,7 +48,7 @@ TEST(Deck, FilesAndTheRecordsTheyMake) {
        "a8/Lm0\tBasic (and reversed card)\tEspa\xC3\xB1ol::Casa\t\"<div>the&nbsp;house</div>\"\t"
        "\"<div>la casa;</div>\n<div>el hogar</div>\"\t\n"
        "Qr7zZ1\tBasic\tEspa\xC3\xB1ol\tfish &amp; chips\tpescado &quot;frito&quot; &#x26; papas\tcomida\n",
-       {{7, "red", "rojo colorado", -1}, {8, "the house", "la casa; el hogar", -1},
+       {{7, "red", "rojo, colorado", -1}, {8, "the house", "la casa; el hogar", -1},
         {10, "fish & chips", "pescado \"frito\" & papas", -1}}},
       {"comma named in the header; #columns: and other headers skipped",
        "#separator:comma\n#columns:front,back\n#deck:Colores\n#tags:a b\nred,rojo\nblue,\"azul, celeste\"\n",
@@ -74,6 +74,17 @@ TEST(Deck, FilesAndTheRecordsTheyMake) {
        {{1, "ni\xC3\xB1o", "child", -1}, {2, "red", "rojo", 4}}},
       {"UTF-16 big end first", Utf16("#separator:comma\nni\xF1o,child\n", true), {{2, "ni\xC3\xB1o", "child", -1}}},
       {"a tab inside a quoted field of a comma file", "#separator:,\n\"a\tb\",c\n", {{2, "a b", "c", -1}}},
+      {"media dropped, line breaks and list items as separate translations, a sentence's stop",
+       "#html:true\ngato [sound:gato.mp3]\tel gato<br>la gata[sound:gata.ogg]\n"
+       "tired\t<ul><li>Estoy cansado.</li><li>Estoy cansada.</li></ul>\n"
+       "hi\t<p>\xC2\xA1Hola!</p><p>Buenas.</p>\n",
+       {{2, "gato", "el gato, la gata", -1}, {3, "tired", "Estoy cansado, Estoy cansada", -1},
+        {4, "hi", "\xC2\xA1Hola!, Buenas.", -1}}},
+      {"a header row: hits that are no number, then numbers", "word,translation,hits\ngato,cat,3\nperro,dog,0\n",
+       {{2, "gato", "cat", 3}, {3, "perro", "dog", 0}}},
+      {"a header row: the names of #columns:", "#columns:word\ttranslation\nword\ttranslation\ngato\tcat\n",
+       {{3, "gato", "cat", -1}}},
+      {"a row like the names later on is an entry", "#columns:a,b\nx,y\na,b\n", {{2, "x", "y", -1}, {3, "a", "b", -1}}},
       {"an empty file", "", {}},
       {"headers only", "#separator:tab\n#html:true\n", {}},
   };
@@ -123,6 +134,10 @@ TEST(Deck, RefusalsSayWhereAndWhy) {
       {"red\trojo\t14\n", "deck.txt:1: hits must be a number from 0 to 13, not \"14\""},
       {"red\trojo\t-1\n", "deck.txt:1: hits must be a number from 0 to 13, not \"-1\""},
       {"red\trojo\tmany\n", "deck.txt:1: hits must be a number from 0 to 13, not \"many\""},
+      // A first row whose hits are no number, then one without hits: no header row.
+      {"word,translation,hits\ngato,cat\n", "deck.txt:1: hits must be a number from 0 to 13, not \"hits\""},
+      {"word,translation,hits\ngato,cat,x\n", "deck.txt:1: hits must be a number from 0 to 13, not \"hits\""},
+      {"gato,cat,1\nword,translation,hits\n", "deck.txt:2: hits must be a number from 0 to 13, not \"hits\""},
       {"red,rojo\n\"open,field\nnever closed\n", "deck.txt:2: a quoted field is not closed"},
       {std::string("red\trojo\nblue\0\tazul\n", 20), "deck.txt: not a text file (it holds a NUL byte)"},
       {"#separator:tabs\nred\trojo\n", "deck.txt:1: unknown separator \"tabs\""},

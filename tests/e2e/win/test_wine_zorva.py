@@ -275,14 +275,19 @@ class WineZorva(E2ETestCase):
 
     def test_a_bad_command_line_is_refused_and_nothing_is_written(self):
         env = dict(os.environ, ZORVA_WINEPREFIX=PREFIX)
-        for args, bad in ((["-v"], "-v"), (["/?"], "/?"), (["stray", "--help"], "stray"), (["--", "-h"], "-h")):
+        for args, bad in ((["-v"], "unknown option '-v'"), (["/?"], "unexpected argument '/?'"),
+                          (["stray", "--help"], "unexpected argument 'stray'"), (["--", "-h"], "unexpected argument '-h'"),
+                          (["--import", "deck.apkg"], None), (["--export", "out.kvtml"], None)):
             with self.subTest(args=args):
                 r = subprocess.run([WINE_RUN, ZORVA_WIN, *args], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                    capture_output=True, text=True, timeout=FIRST_START)
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertEqual(r.stdout, "")
-                self.assertEqual(r.stderr.replace("\r\n", "\n"),
-                                 "zorva: unknown option '%s'\nTry 'zorva --help'.\n" % bad)
+                # The readers of packages and KVTML are not in this build: one line says so.
+                wanted = ("zorva: %s\nTry 'zorva --help'.\n" % bad if bad else
+                          "zorva: %s: flashcard packages and KVTML are not read or written by this build (it has no "
+                          "SQLite, zip, zstd or XML library); the Linux build reads them\n" % args[1])
+                self.assertEqual(r.stderr.replace("\r\n", "\n"), wanted)
                 self.assertEqual(os.listdir(self.dir), [])
         r = subprocess.run([WINE_RUN, ZORVA_WIN, "--help"], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, text=True, timeout=FIRST_START)
