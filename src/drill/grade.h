@@ -7,6 +7,15 @@
 #include "text/short_text.h"
 
 bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
+// The step to 14 goes through a small record beside ZORVA.DAT (its intent):
+// written before the entry's line is appended, removed once the record says
+// 14. A start after a stop in between finishes the step from it: where the
+// line is in ZVCOPIA.TXT and the record still says 13, the record takes 14;
+// otherwise the record stays and the entry is copied when next learned. So
+// each step is copied exactly once, duplicates of the same text included.
+// Needs ZORVA.DAT open; runs before the removal of learned entries.
+void RecoverLearnedStep();
+
 // Writes the record back in place when the entry is done. Kill: the record
 // old or new. Power cut: a count not yet flushed may be lost (the entry is
 // then asked as before), never the entry itself; the step to 14 is flushed,

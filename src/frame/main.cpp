@@ -1,6 +1,7 @@
 #include "frame/main.h"
 
 #include "drill/drill.h"
+#include "drill/grade.h"
 #include "drill/study_log.h"
 #include "external/editor_copy.h"
 #include "frame/cursor.h"
@@ -23,6 +24,7 @@ void Main() {
   try {
     EnsureReadme();
     EnsureLearnedCopyFile();
+    RecoverLearnedStep();
     // Decides from the last record, so before imported entries are appended.
     PurgeLearned();
     ImportNewVocabulary();

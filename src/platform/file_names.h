@@ -17,7 +17,10 @@ constexpr const char* StudyLog = "ZVDIARIO.TXT";
 // Written beside the file they replace (beside the target of a link). Each
 // replacement has a name of its own, so that no two can ever remove or
 // rename each other's temporary.
-constexpr const char* VocabularyTemp = "ZORVA.TMP";   // a new, empty vocabulary
+constexpr const char* SeedTemp = "ZORVA.NEW";        // a new vocabulary of the built-in entries
+// Not written by this program: a vocabulary that an older one left under
+// this name alone is taken as ZORVA.DAT at the start.
+constexpr const char* VocabularyTemp = "ZORVA.TMP";
 constexpr const char* OrderedTemp = "ZORVA.ORD";      // the vocabulary in its new order
 constexpr const char* PurgedTemp = "ZORVA.PUR";       // the vocabulary without its learned entries
 constexpr const char* NewVocabularyTemp = "ZVNUEVO.TMP";
@@ -47,6 +50,12 @@ constexpr const char* DirectoryProbe = "ZORVA.$$$";
 constexpr const char* ImportJournal = "ZORVA.JNL";
 // Where a journal that proves nothing is set aside, for a person to look at.
 constexpr const char* ImportJournalAside = "ZORVA.JNX";
+
+// Written beside ZORVA.DAT before a learned entry is appended to ZVCOPIA.TXT
+// and removed once its record says 14: a start after a stop in between
+// finishes the step from it instead of copying the entry again.
+constexpr const char* LearnedStep = "ZVCOPIA.PND";
+constexpr const char* LearnedStepAside = "ZVCOPIA.PNX";
 
 // The copy a stand-in editor works on, in UTF-8, beside ZVNUEVO.TXT and the
 // other text files: the file's name with this suffix.

@@ -57,9 +57,25 @@ int SyncFolderOf(const std::string& path);
 std::string DirOf(const std::string& path);
 // The file a name leads to, links followed to their final target.
 std::string ResolveLinks(std::string_view name);
-// Proves that a file can be made, written and renamed in the folder `dir`
-// (a DirOf result); nothing is left behind.
-int ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName);
+// The same in a held folder (see HoldFolderOf), by leaf name alone.
+int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out);
+int RemoveIn(const HeldFolder& in, const std::string& leaf);
+int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to);
+int SyncFolder(const HeldFolder& in);
+// `leaf` where that name is free or holds something of the user the program
+// runs as; otherwise `leaf` + "." + a part no one had, so that another
+// user's file there (a shared folder) never stops the program from making
+// its own.
+std::string FreeNameIn(const HeldFolder& in, std::string_view leaf);
+
+// Proves that a file can be made, written and renamed in the held folder;
+// nothing is left behind.
+int ProbeFolder(const HeldFolder& in, std::string_view tempName, std::string_view renamedName);
+
+// For tests: called once a name has been resolved to its held folder and
+// before anything is done there, so that a test can swap a link or a folder
+// in between and show that the use is made where the check was.
+extern void (*AfterResolve)(std::string_view name);
 
 inline std::string PlaceOf(std::string_view what, std::string_view name) {
   std::string s(what);

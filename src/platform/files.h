@@ -192,10 +192,18 @@ void AppendWholeLines(std::string_view name, std::string_view lines);
 // it cannot be read.
 bool ReadFileTail(std::string_view name, size_t max, std::string& bytes);
 
+// A folder held open, in which files are then named by their leaf alone
+// (see "Files of the program's own" below).
+struct HeldFolder {
+  FileHandle Handle;
+  std::string Path;  // with its separator, empty for the current folder; for messages
+};
+
 // --- Whole-file replacement ------------------------------------------------
 // The new contents go to a temporary file beside the file the name leads to
 // (a symbolic link is followed to its target, so that the link survives and
-// the target changes), created exclusively and never followed itself, with
+// the target changes; its folder is held from then on and every later call
+// is made in it), created exclusively and never followed itself, with
 // the old file's access rights (on Windows its attributes); at Commit it is
 // flushed, renamed over that target, and the directory is flushed. Kill or
 // power cut at any moment: the old file or the new one, never a mixture or
@@ -234,6 +242,8 @@ class Replacement {
   void Drain();
   RecordFile temp_;
   std::string target_;
+  HeldFolder folder_;
+  std::string leaf_, tempLeaf_;
   std::string buf_;
   int64_t written_ = 0;
   bool committed_ = false;
@@ -253,8 +263,8 @@ int CheckReplaceable(std::string_view name);
 // Whole contents of a small regular file; false when it cannot be read.
 bool ReadWholeFile(std::string_view name, std::string& bytes);
 // The same for a file of the program's own making, such as an editor's
-// copy: a link in its place is not followed; also when it was last written
-// (nanoseconds since 1970).
+// copy: a link in its place is not followed, and another user's file is
+// none (false); also when it was last written (nanoseconds since 1970).
 bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified);
 // When the regular file `name` leads to was last written, in nanoseconds
 // since 1970; -1 when there is no such file.
@@ -281,6 +291,69 @@ void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);
 // first error. Nothing is left behind.
 int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
                  std::string_view renamedName);
+
+// Keeps an open file that is no longer wanted (one whose name a replacement
+// has taken) until ReleaseRetired: the close of a replaced file's last
+// descriptor makes the system drop its cached pages there and then, which
+// for a large vocabulary is better done while the learner reads the
+// question than before it is shown. Closing changes nothing on the disk.
+void Retire(FileHandle handle);
+// Closes what Retire kept; the terminal does it when it begins to wait.
+void ReleaseRetired();
+
+// --- Files of the program's own, in a held folder ---------------------------
+// A name is resolved once to the folder its file lies in, which is then held
+// open; every later call on a file there is made from that handle by the
+// leaf name alone, so a link or folder swapped in after the check is never
+// followed. A file is the program's own only when it is a regular file, no
+// link, of the user the program runs as (the Windows back end knows no
+// owners: any regular file is). Another user's file is never read, renamed
+// or removed, and its presence is no error.
+
+// What ReadOwnFile and RemoveOwnFile return for a name that holds something
+// other than a file of the program's own.
+constexpr int NotOurs = -1;
+
+// Holds the folder that the file `name` leads to lies in (links followed
+// as the owner rule lets them), and gives the file's leaf there. 0 or the
+// DOS error.
+int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf);
+// The same for the name itself: its last part is not followed where it is
+// a link, so that the link itself can be replaced or removed.
+int HoldFolderOfName(std::string_view name, HeldFolder& out, std::string& leaf);
+// The whole of the program's own file `leaf`: 0; 2 when there is none;
+// NotOurs (never opened); or the DOS error of opening or reading it.
+int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes);
+// Writes `bytes` as a new file of the program's own, flushed with its
+// folder, at `leaf` where that name is free or holds one of its own (which
+// goes), and otherwise at `leaf` + "." + a part no one had; `made` is the
+// name used. 0 or the DOS error (nothing is left behind then). Kill: no
+// file, or the old one of the program's own, or the new one whole. Power
+// cut: the same, as the folder is flushed before this returns.
+int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes, std::string& made);
+// Appends `bytes` to the program's own file `leaf` and flushes it: 0,
+// NotOurs, or the DOS error. Kill: all of them or none. Power cut: also
+// any first part of them.
+int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes);
+// Removes the program's own file `leaf` and flushes the folder: 0; 0 when
+// there is none; NotOurs, left as it is; or the DOS error. Kill or power
+// cut: removed or not.
+int RemoveOwnFile(const HeldFolder& in, std::string_view leaf);
+// Removes a symbolic link `leaf` of the user the program runs as (the link
+// itself, never its target; it holds no data of its own) and flushes the
+// folder: 0, 0 when there is none, NotOurs for anything else, or the DOS
+// error.
+int RemoveOwnLink(const HeldFolder& in, std::string_view leaf);
+// The names of the program's own files in the folder that are `leaf`, or
+// `leaf` + "." + anything, `leaf` itself first. 0 or the DOS error of a
+// look that failed.
+int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names);
+// Renames the program's own file `leaf` to `aside` (replacing an earlier
+// one of the program's own there, unless `replaceOwn` is false), or beside
+// any other file of that name to `aside` + "." + a part no one had; the
+// folder is flushed. Kill or power cut: the old name or the new one. 0 or
+// the DOS error.
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn = true);
 
 // --- One program per vocabulary --------------------------------------------
 

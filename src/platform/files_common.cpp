@@ -3,6 +3,7 @@
 // few calls file_system.h asks of each back end.
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 FileHandle::~FileHandle() { Close(); }
+
+namespace {
+std::vector<FileHandle> retired;
+}  // namespace
+
+void Retire(FileHandle handle) {
+  if (handle.IsOpen()) retired.push_back(std::move(handle));
+}
+
+void ReleaseRetired() { retired.clear(); }
 
 // --- Record files ------------------------------------------------------------
 
@@ -449,12 +460,17 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
 
 int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
                  std::string_view renamedName) {
-  std::vector<std::string> done;
+  std::vector<FileIdentity> done;
   for (std::string_view beside : besides) {
-    const std::string dir = file_system::DirOf(file_system::ResolveLinks(beside));
-    if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
-    done.push_back(dir);
-    if (int err = file_system::ProbeFolder(dir, tempName, renamedName); err != 0) return err;
+    HeldFolder folder;
+    std::string leaf;
+    if (int err = HoldFolderOf(beside, folder, leaf); err != 0) return err;
+    FileIdentity id;
+    if (file_system::Identify(folder.Handle, id) == 0) {
+      if (std::find(done.begin(), done.end(), id) != done.end()) continue;
+      done.push_back(id);
+    }
+    if (int err = file_system::ProbeFolder(folder, tempName, renamedName); err != 0) return err;
   }
   return 0;
 }
@@ -468,17 +484,19 @@ void Halt(int code) { throw ProgramExit{code}; }
 // Kill: the file whole, or a stale one that the next writer removes first.
 // Power cut: the same when durable; otherwise the file may be lost or empty.
 int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
-  const std::string path(name);
+  HeldFolder folder;
+  std::string leaf;
+  if (int err = HoldFolderOfName(name, folder, leaf); err != 0) return err;
   FileHandle h;
-  int err = file_system::CreateNew(path, file_system::Access::Write, h);
+  int err = file_system::CreateNewIn(folder, leaf, file_system::Access::Write, h);
   if (err != 0) return err;
   err = file_system::WriteAt(h, bytes.data(), bytes.size(), 0);
   if (err == 0 && durable) err = file_system::Flush(h);
   if (err == 0) err = h.Close();
-  if (err == 0 && durable) err = file_system::SyncFolderOf(path);
+  if (err == 0 && durable) err = file_system::SyncFolder(folder);
   if (err != 0) {
     h.Close();
-    file_system::Remove(path);
+    file_system::RemoveIn(folder, leaf);
   }
   return err;
 }
@@ -486,42 +504,49 @@ int WriteNewFile(std::string_view name, std::string_view bytes, bool durable) {
 // Kill: removed or not. Power cut: the same when durable; otherwise the
 // name may come back.
 int RemoveFile(std::string_view name, bool durable) {
-  const std::string path(name);
-  const int err = file_system::Remove(path);
+  HeldFolder folder;
+  std::string leaf;
+  if (int err = HoldFolderOfName(name, folder, leaf); err != 0) return err == dos_error::FileNotFound ? 0 : err;
+  const int err = file_system::RemoveIn(folder, leaf);
   if (err == dos_error::FileNotFound) return 0;
   if (err != 0) return err;
-  return durable ? file_system::SyncFolderOf(path) : 0;
+  return durable ? file_system::SyncFolder(folder) : 0;
 }
 
 void SetAside(std::string_view name, std::string_view asideName) {
-  const std::string path(name), aside = file_system::DirOf(path) + std::string(asideName);
-  int err = file_system::MoveName(path, aside);
+  HeldFolder folder;
+  std::string leaf;
+  if (HoldFolderOfName(name, folder, leaf) != 0) return;
+  const std::string aside(asideName);
+  int err = file_system::MoveIn(folder, leaf, aside);
   if (err == 0 || err == dos_error::FileNotFound) return;
   // An earlier one in the way (the rename cannot replace it everywhere).
-  file_system::Remove(aside);
-  if (file_system::MoveName(path, aside) != 0) file_system::Remove(path);
+  file_system::RemoveIn(folder, aside);
+  if (file_system::MoveIn(folder, leaf, aside) != 0) file_system::RemoveIn(folder, leaf);
 }
 
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {
   // One that stays is removed by the replacement that next makes it, which
   // reports what stops it.
-  file_system::Remove(file_system::DirOf(file_system::ResolveLinks(target)) + std::string(tempName));
+  HeldFolder folder;
+  std::string leaf;
+  if (HoldFolderOf(target, folder, leaf) == 0) file_system::RemoveIn(folder, std::string(tempName));
 }
 
-int file_system::ProbeFolder(const std::string& dir, std::string_view tempName, std::string_view renamedName) {
-  const std::string temp = dir + std::string(tempName), renamed = dir + std::string(renamedName);
+int file_system::ProbeFolder(const HeldFolder& in, std::string_view tempName, std::string_view renamedName) {
+  const std::string temp = FreeNameIn(in, tempName), renamed = FreeNameIn(in, renamedName);
   FileHandle h;
-  int err = CreateNew(temp, Access::Write, h);
+  int err = CreateNewIn(in, temp, Access::Write, h);
   if (err != 0) return err;
   err = WriteAt(h, "\0", 1, 0);
   if (err == 0) err = h.Close();
   if (err == 0) {
-    const int gone = Remove(renamed);
+    const int gone = RemoveIn(in, renamed);
     if (gone != 0 && gone != dos_error::FileNotFound) err = gone;
   }
-  if (err == 0) err = MoveName(temp, renamed);
+  if (err == 0) err = MoveIn(in, temp, renamed);
   h.Close();
-  Remove(temp);
-  Remove(renamed);
+  RemoveIn(in, temp);
+  RemoveIn(in, renamed);
   return err;
 }

@@ -28,6 +28,17 @@ class Postponed {
   Postponed(const Postponed&) = delete;
   Postponed& operator=(const Postponed&) = delete;
 };
+// A descriptor that becomes readable when a signal that asks to end (or
+// any other that a wait must notice) arrives, so that a wait that polls it
+// beside its own descriptors ends at once, also when the signal came just
+// after the last check; -1 where there is none. Its bytes mean nothing.
+int WakeFd();
+// Makes WakeFd readable; safe in a signal handler.
+void WakeFromHandler();
+// Waits up to `ms` milliseconds for WakeFd to become readable, then
+// checks (see Check). For a wait that cannot poll its own descriptor.
+void Nap(int ms);
+
 // Ends the process by `signal` with its default action, as if the program
 // had never caught it.
 [[noreturn]] void EndBy(int signal);

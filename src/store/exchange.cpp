@@ -17,7 +17,7 @@
 #include "text/normalize.h"
 
 // Kill or power cut at any moment: the entries of every deck, or none of
-// them (the journal, which names the decks, undoes a part at the next start).
+// them (the journal undoes a part at the next start).
 bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& reading, std::vector<DeckCounts>& counts,
                  std::string& error) {
   counts.clear();
@@ -26,11 +26,6 @@ bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& read
     std::string name = process::AbsoluteName(deck.File);
     if (name.empty()) {
       error = DeckMessage(deck.Shown, {0, "its full name cannot be found"});
-      return false;
-    }
-    // The journal names each deck on a line of its own.
-    if (!JournalDeckName(name)) {
-      error = DeckMessage(deck.Shown, {0, "a name with a line break (CR or LF) cannot be imported"});
       return false;
     }
     names.push_back(std::move(name));

@@ -44,13 +44,6 @@ void AppendBlock(const VocabRecord* records, int32_t count) {
   StartWriteback(VocabFile, at, count);
 }
 
-// The journal goes, and its folder is flushed: until then a start would
-// act on it again.
-void RemoveJournal() {
-  if (int err = RemoveFile(file_names::ImportJournal, true); err != 0)
-    RunError(err, std::string("erase ") + file_names::ImportJournal);
-}
-
 // The records an import makes of ZVNUEVO.TXT as it stands, in file order:
 // the import appends them, and a start after a stop compares them with the
 // end of ZORVA.DAT.
@@ -62,6 +55,7 @@ class NewVocabRecords {
   int Rewind() {
     decoder_ = TextDecoder(NewVocabLineBytes);
     ended_ = false;
+    bytes_ = Fnv1a64();
     return TryOpenRead(in_, file_names::NewVocabulary);
   }
 
@@ -74,6 +68,7 @@ class NewVocabRecords {
         if (ended_) break;
         // Each line's encoding is decided as it comes.
         const std::string_view chunk = ReadChunk(in_);
+        bytes_.Add(chunk);
         if (chunk.empty()) {
           decoder_.Finish();
           ended_ = true;
@@ -91,70 +86,96 @@ class NewVocabRecords {
   }
 
   void Close() { ::Close(in_); }
+  // Of the file's bytes read so far.
+  uint64_t Digest() const { return bytes_.Value(); }
 
  private:
   TextFile in_;
+  Fnv1a64 bytes_;
   TextDecoder decoder_{NewVocabLineBytes};
   bool ended_ = false;
   std::vector<VocabRecord> block_;
 };
 
-std::string_view BytesOf(const std::vector<VocabRecord>& block, size_t count) {
-  return std::string_view(reinterpret_cast<const char*>(block.data()), count * sizeof(VocabRecord));
-}
-
-// The journal's digest of records as they are on the disk: of each, the
-// length byte, the text and the count. The zeros past the text are left
-// out, which keeps the digest cheap; nothing is cut on the digest alone.
-void AddToDigest(Fnv1a64& digest, std::string_view records) {
-  constexpr size_t Size = sizeof(VocabRecord);
-  for (size_t at = 0; at + Size <= records.size(); at += Size) {
-    const char* r = records.data() + at;
-    digest.Add(std::string_view(r, 1 + static_cast<uint8_t>(r[0])));
-    digest.Add(std::string_view(r + Size - 1, 1));
-  }
-}
-
 int64_t BytesBefore(int32_t records) { return static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(VocabRecord)); }
 
-// The journal is on the disk, its folder flushed, before the first entry is
-// appended. Kill or power cut: no journal and nothing appended, or the
-// journal whole (a torn one proves nothing and is set aside).
-void WriteJournal(const ImportJournalText& what) {
-  int err = WriteNewFile(file_names::ImportJournal, JournalText(what), true);
-  if (err != 0) RunError(err, std::string("create ") + file_names::ImportJournal);
+static_assert(sizeof(VocabRecord) == JournalRecordBytes);
+
+// Of a record as it is on the disk: its length byte, its text and its
+// count; the bytes past the text carry no meaning.
+uint64_t RecordDigest(const char* r) {
+  Fnv1a64 digest;
+  digest.Add(std::string_view(r, 1 + static_cast<uint8_t>(r[0])));
+  digest.Add(std::string_view(r + sizeof(VocabRecord) - 1, 1));
+  return digest.Value();
 }
 
-// The entries appended past `length` come off again; should that fail, the
-// journal stays and the next start does it.
-void UndoAppend(int64_t length) noexcept {
-  try {
-    Truncate(VocabFile, length);
-    Flush(VocabFile);
-    RemoveJournal();
-  } catch (const RuntimeError&) {
-  }
+// The folder ZORVA.DAT lies in, where its journal lives.
+HeldFolder VocabularyFolder() {
+  HeldFolder folder;
+  std::string leaf;
+  if (int err = HoldFolderOf(VocabFile.Name, folder, leaf); err != 0)
+    RunError(err, std::string("open ") + file_names::Vocabulary);
+  return folder;
 }
 
-// The journal goes to the disk before the first entry is appended, and
-// comes off it once ZVNUEVO.TXT has taken its template.
+// The journal of the import now running: on the disk, its folder flushed,
+// before the first entry is appended; it goes once the import is complete.
+// Kill or power cut: no journal and nothing appended, or the journal whole.
 class ImportJournal {
  public:
   bool Written() const { return written_; }
+  int64_t Length() const { return length_; }
 
-  void Begin(int32_t records, const ImportJournalText& what) {
-    journal_ = what;
-    journal_.Length = BytesBefore(records);
-    WriteJournal(journal_);
+  // ZORVA.DAT holds `records` records; `first` is the first one to go after them.
+  void Begin(int32_t records, const VocabRecord& first) {
+    folder_ = VocabularyFolder();
+    ImportJournalText j;
+    j.Length = length_ = BytesBefore(records);
+    char before[sizeof(VocabRecord)];
+    if (ReadBytesAt(VocabFile, length_ - static_cast<int64_t>(sizeof before), before, sizeof before) !=
+        static_cast<int64_t>(sizeof before))
+      RunError(dos_error::ShortRead, std::string("read ") + file_names::Vocabulary);
+    j.Before = RecordDigest(before);
+    j.First.assign(reinterpret_cast<const char*>(&first), sizeof first);
+    text_ = JournalText(j);
+    if (int err = WriteOwnFile(folder_, file_names::ImportJournal, text_, name_); err != 0)
+      RunError(err, std::string("create ") + file_names::ImportJournal);
     written_ = true;
   }
 
-  void RollBack() noexcept { UndoAppend(journal_.Length); }
+  // Every entry is on the disk: from now on a stop keeps them, and the
+  // lines they came from are no longer to be imported. Kill or power cut:
+  // the part whole, or torn and not counted.
+  void AllIn(uint64_t newVocabDigest) {
+    if (int err = AppendOwnFile(folder_, name_, JournalAllInText(text_, newVocabDigest)); err != 0)
+      RunError(err == NotOurs ? dos_error::AccessDenied : err, std::string("write ") + file_names::ImportJournal);
+  }
 
-  void End() { RemoveJournal(); }
+  // The import is complete once the journal is gone from the disk.
+  void End() { Remove(folder_, name_); }
+
+  // The entries appended come off again; should that fail, the journal
+  // stays and the next start does it.
+  void RollBack() noexcept {
+    try {
+      Truncate(VocabFile, length_);
+      Flush(VocabFile);
+      End();
+    } catch (const RuntimeError&) {
+    }
+  }
+
+  static void Remove(const HeldFolder& folder, const std::string& name) {
+    int err = RemoveOwnFile(folder, name);
+    if (err == NotOurs) err = dos_error::AccessDenied;
+    if (err != 0) RunError(err, std::string("erase ") + file_names::ImportJournal);
+  }
 
  private:
-  ImportJournalText journal_;
+  HeldFolder folder_;
+  std::string name_, text_;
+  int64_t length_ = 0;
   bool written_ = false;
 };
 
@@ -162,10 +183,11 @@ class ImportJournal {
 
 // All or nothing: the template is written beside ZVNUEVO.TXT first (which
 // proves the file may be replaced before ZORVA.DAT is touched), the journal
-// is flushed, the entries are appended and flushed, and then the template
-// takes the name ZVNUEVO.TXT, which completes the import. Kill or power cut
-// at any moment: at the next start each line is in ZORVA.DAT once, or not
-// at all and still in ZVNUEVO.TXT (RecoverInterruptedImport).
+// is flushed, the entries are appended and flushed, the journal is told
+// that all of them are in, the template takes the name ZVNUEVO.TXT, and the
+// journal goes. Kill or power cut at any moment: at the next start each line
+// is in ZORVA.DAT once, or not at all and still in ZVNUEVO.TXT
+// (RecoverInterruptedImport).
 namespace {
 
 // ZVNUEVO.TXT after an import: two empty lines and the template line.
@@ -190,29 +212,24 @@ void ImportNewVocabulary() {
     reset.Commit();
     return;
   }
-  // What will be appended, for the journal, before anything is; the file is
-  // decoded once, its entries kept packed (length, text, hits) meanwhile.
-  ImportJournalText what;
-  Fnv1a64 digest;
+  // The file is decoded once, its entries kept packed (length, text, hits)
+  // until they are appended.
   std::string packed;
   for (const auto* block = &source.Next(); !block->empty(); block = &source.Next()) {
-    what.Records += static_cast<int64_t>(block->size());
-    AddToDigest(digest, BytesOf(*block, block->size()));
     for (const VocabRecord& r : *block) {
       const char* bytes = reinterpret_cast<const char*>(&r);
       packed.append(bytes, 1 + static_cast<uint8_t>(bytes[0]));
       packed.push_back(static_cast<char>(r.Hits));
     }
   }
-  what.Digest = digest.Value();
+  const uint64_t readDigest = source.Digest();
   source.Close();
 
   const int32_t start = FileSize(VocabFile);
   Seek(VocabFile, start);
   ImportJournal journal;
   try {
-    if (what.Records > 0) {
-      journal.Begin(start, what);
+    if (!packed.empty()) {
       std::vector<VocabRecord> block;
       block.reserve(BlockRecords);
       for (size_t at = 0; at < packed.size();) {
@@ -225,10 +242,12 @@ void ImportNewVocabulary() {
           r.Hits = static_cast<uint8_t>(packed[at + 1 + length]);
           at += 2 + length;
         }
+        if (!journal.Written()) journal.Begin(start, block.front());
         AppendBlock(block.data(), static_cast<int32_t>(block.size()));
       }
       // The entries are on the disk before the lines that made them are gone.
       Flush(VocabFile);
+      journal.AllIn(readDigest);
     }
     // A file that holds the template and nothing else already is what the
     // reset would make of it: it stays (the temporary goes with `reset`).
@@ -357,10 +376,12 @@ bool ReadDeckEntries(const std::string& file, const std::string& shown, const De
   return true;
 }
 
+class DeckAppender::Journal : public ImportJournal {};
+
 // The block is made once: each record handed out is filled in whole, so a
 // slot is used again as it is.
-DeckAppender::DeckAppender(std::vector<std::string> decks)
-    : decks_(std::move(decks)), start_(FileSize(VocabFile)), block_(BlockRecords) {
+DeckAppender::DeckAppender(std::vector<std::string> /*decks: not read again after a stop*/)
+    : start_(FileSize(VocabFile)), block_(BlockRecords), journal_(std::make_unique<Journal>()) {
   Seek(VocabFile, start_);
 }
 
@@ -372,15 +393,11 @@ VocabRecord& DeckAppender::Next() {
   return block_[static_cast<size_t>(used_++)];
 }
 
-// The journal goes to the disk before the first block: it names the decks,
-// whose entries a start after a stop reads again to tell them from others.
+// The journal goes to the disk before the first block.
 void DeckAppender::WriteBlock() {
   if (used_ == 0) return;
   if (!begun_) {
-    ImportJournalText what;
-    what.Length = BytesBefore(start_);
-    what.Decks = decks_;
-    WriteJournal(what);
+    journal_->Begin(start_, block_.front());
     begun_ = true;
   }
   AppendBlock(block_.data(), used_);
@@ -394,185 +411,102 @@ void DeckAppender::Flush() {
 
 void DeckAppender::RollBack() noexcept {
   used_ = 0;
-  if (begun_) UndoAppend(BytesBefore(start_));
+  if (begun_) journal_->RollBack();
 }
 
 // Kill or power cut before the journal is gone from the disk: the entries
 // come off again at the next start, and the import did not happen.
 void DeckAppender::Complete() {
-  if (begun_) RemoveJournal();
+  if (begun_) journal_->End();
 }
+
+DeckAppender::~DeckAppender() = default;
 
 namespace {
 
 constexpr int64_t SectorBytes = 512;
 
-// A journal that proves nothing is kept for a person to look at, under a
-// name nothing reads, and the start goes on.
-void SetJournalAside() { SetAside(file_names::ImportJournal, file_names::ImportJournalAside); }
-
-// What the end of ZORVA.DAT past the journal's length is.
-enum class Tail { ImportsLines, ImportsWholeAppend, Other };
-
-// The end of ZORVA.DAT, `tail` bytes from `length` on, against records
-// handed in order a block at a time: each 512-byte sector of the end must
-// equal those records there or be all zeros (a sector a power cut kept from
-// the disk). Proved once the records reach to its end.
-class TailProof {
- public:
-  TailProof(int64_t length, int64_t tail) : length_(length), tail_(tail) {}
-  bool WantsMore() const { return !failed_ && compared_ < tail_; }
-  bool Proved() const { return !failed_ && compared_ == tail_; }
-
-  void Compare(std::string_view records) {
-    if (!WantsMore()) return;
-    const std::string_view expected = records.substr(0, static_cast<size_t>(tail_ - compared_));
-    dat_.resize(expected.size());
-    if (ReadBytesAt(VocabFile, length_ + compared_, dat_.data(), dat_.size()) != static_cast<int64_t>(dat_.size())) {
-      failed_ = true;
-      return;
-    }
-    for (size_t at = 0; at < expected.size();) {
-      const int64_t offset = length_ + compared_ + static_cast<int64_t>(at);
-      const size_t n = std::min(expected.size() - at, static_cast<size_t>(SectorBytes - offset % SectorBytes));
-      const std::string_view got(dat_.data() + at, n);
-      if (got != expected.substr(at, n) && got.find_first_not_of('\0') != std::string_view::npos) {
-        failed_ = true;
-        return;
-      }
-      at += n;
-    }
-    compared_ += static_cast<int64_t>(expected.size());
+// Whether the journal was written for ZORVA.DAT as it stands: its length
+// within the file, the record before it as it was, and the bytes after it,
+// as far as there are any of the first record, that record's, sector by
+// sector, or zeros (a sector a power cut kept from the disk).
+bool Matches(const ImportJournalText& j) {
+  const int64_t record = static_cast<int64_t>(sizeof(VocabRecord));
+  if (j.Length < record || j.Length % record != 0 || j.First.size() != sizeof(VocabRecord)) return false;
+  const int64_t bytes = FileBytes(VocabFile);
+  if (bytes < j.Length) return false;
+  char before[sizeof(VocabRecord)];
+  if (ReadBytesAt(VocabFile, j.Length - record, before, sizeof before) != record) return false;
+  if (RecordDigest(before) != j.Before) return false;
+  std::string after(static_cast<size_t>(std::min(bytes - j.Length, record)), '\0');
+  if (ReadBytesAt(VocabFile, j.Length, after.data(), after.size()) != static_cast<int64_t>(after.size())) return false;
+  for (size_t at = 0; at < after.size();) {
+    const int64_t offset = j.Length + static_cast<int64_t>(at);
+    const size_t n = std::min(after.size() - at, static_cast<size_t>(SectorBytes - offset % SectorBytes));
+    const std::string_view got(after.data() + at, n);
+    if (got != std::string_view(j.First).substr(at, n) && got.find_first_not_of('\0') != std::string_view::npos)
+      return false;
+    at += n;
   }
-
- private:
-  int64_t length_, tail_;
-  int64_t compared_ = 0;
-  bool failed_ = false;
-  std::string dat_;
-};
-
-// `tail` bytes from `length` on, against the records ZVNUEVO.TXT makes now
-// (TailProof) and against the journal's digest.
-Tail Classify(const ImportJournalText& j, int64_t length, int64_t tail) {
-  TailProof proof(length, tail);
-  NewVocabRecords source;
-  if (source.Open() == 0) {
-    for (const auto* block = &source.Next(); proof.WantsMore() && !block->empty(); block = &source.Next())
-      proof.Compare(BytesOf(*block, block->size()));
-    source.Close();
-  }
-  // No ZVNUEVO.TXT, or one that cannot be read now, holds no line to prove.
-  if (proof.Proved()) return Tail::ImportsLines;
-  // All of the import's entries, and ZVNUEVO.TXT no longer holds them: the
-  // import had completed.
-  if (tail != j.Records * static_cast<int64_t>(sizeof(VocabRecord))) return Tail::Other;
-  Fnv1a64 digest;
-  std::string dat;
-  for (int64_t done = 0; done < tail;) {
-    dat.resize(static_cast<size_t>(std::min<int64_t>(tail - done, 4096 * static_cast<int64_t>(sizeof(VocabRecord)))));
-    if (ReadBytesAt(VocabFile, length + done, dat.data(), dat.size()) != static_cast<int64_t>(dat.size()))
-      return Tail::Other;
-    AddToDigest(digest, dat);
-    done += static_cast<int64_t>(dat.size());
-  }
-  return digest.Value() == j.Digest ? Tail::ImportsWholeAppend : Tail::Other;
+  return true;
 }
 
-// Whether the end of ZORVA.DAT is, as TailProof has it, the start of the
-// entries the journal's decks make now. Every deck must still make its
-// entries: one refused now proves nothing. A deck import is complete only
-// once its journal is gone, so the whole of them comes off too.
-bool DeckTailProved(const ImportJournalText& j, int64_t length, int64_t tail) {
-  TailProof proof(length, tail);
-  std::vector<VocabRecord> block;
-  block.reserve(BlockRecords);
-  auto compare = [&] {
-    proof.Compare(BytesOf(block, block.size()));
-    block.clear();
-  };
-  VocabRecord spare;
-  std::string error;
-  // What the import found there before it: the vocabulary up to the
-  // journal's length and the learned copy, which only the study loop grows.
-  KnownEntries known;
-  known.AddVocabulary(static_cast<int32_t>(length / static_cast<int64_t>(sizeof(VocabRecord))));
-  known.AddLearnedCopy();
-  DeckReading how;
-  how.Known = &known;
-  for (const std::string& deck : j.Decks) {
-    DeckCounts counts;
-    const bool read = ReadDeckEntries(
-        deck, deck, how,
-        [&]() -> VocabRecord& {
-          if (!proof.WantsMore()) return spare;
-          if (block.size() == static_cast<size_t>(BlockRecords)) compare();
-          return block.emplace_back();
-        },
-        counts, error);
-    if (!read) return false;
+// All entries of an import of ZVNUEVO.TXT are in, but its reset may not be
+// done. A ZVNUEVO.TXT still as the import read it takes its template now;
+// one that begins with the template was reset and is kept, as are the
+// entries. One changed otherwise is the learner's file edited before its
+// reset: false, and the entries come off so that it is imported whole once.
+bool SettleNewVocabulary(uint64_t readDigest) {
+  TextFile in;
+  if (int err = TryOpenRead(in, file_names::NewVocabulary); err != 0) {
+    if (err == dos_error::FileNotFound) return true;
+    RunError(err, std::string("open ") + file_names::NewVocabulary);
   }
-  compare();
-  return proof.Proved();
+  const std::string reset = ResetText();
+  Fnv1a64 digest;
+  std::string start;
+  for (std::string_view chunk = ReadChunk(in); !chunk.empty(); chunk = ReadChunk(in)) {
+    digest.Add(chunk);
+    if (start.size() < reset.size()) start.append(chunk.substr(0, reset.size() - start.size()));
+  }
+  Close(in);
+  if (digest.Value() == readDigest) {
+    Replacement fresh(file_names::NewVocabulary, file_names::NewVocabularyTemp);
+    fresh.Write(reset);
+    fresh.Commit();
+    return true;
+  }
+  return start == reset;
 }
 
 }  // namespace
 
-// Only bytes proved to be the stopped import's own come off: a journal is
-// trusted for nothing but where to look and what to compare.
+// The journal is the truth: one of the learner's own that is whole and was
+// written for this vocabulary has its import undone (or, once told that all
+// entries are in, finished); any other changes no byte and is set aside.
+// Another user's file in its place is no journal of ours and is left alone.
 void RecoverInterruptedImport() {
-  std::string text;
-  int64_t modified = 0;
-  // A link, a directory or anything else in the journal's place is no
-  // journal of ours, and is not followed.
-  if (!ReadRegularFile(file_names::ImportJournal, text, modified)) {
-    SetJournalAside();
-    return;
-  }
-  const std::optional<ImportJournalText> j = ParseJournal(text);
-  const int64_t record = static_cast<int64_t>(sizeof(VocabRecord));
-  const bool decks = j && !j->Decks.empty();
-  if (!j || j->Length < record || j->Length % record != 0 ||
-      (!decks && (j->Records < 1 || j->Records > INT32_MAX))) {
-    SetJournalAside();
-    return;
-  }
-  const int64_t bytes = FileBytes(VocabFile);
-  if (bytes < j->Length || (!decks && bytes - j->Length > j->Records * record)) {
-    SetJournalAside();
-    return;
-  }
-  // Nothing appended yet: the journal was all there was.
-  if (bytes == j->Length) {
-    RemoveJournal();
-    return;
-  }
-  if (decks) {
-    if (!DeckTailProved(*j, j->Length, bytes - j->Length)) {
-      SetJournalAside();
-      return;
+  const HeldFolder folder = VocabularyFolder();
+  std::vector<std::string> journals;
+  if (int err = OwnFilesNamed(folder, file_names::ImportJournal, journals); err != 0)
+    RunError(err, std::string("open ") + file_names::ImportJournal);
+  for (const std::string& name : journals) {
+    std::string text;
+    const int err = ReadOwnFile(folder, name, text);
+    if (err == NotOurs || err == dos_error::FileNotFound) continue;
+    if (err != 0) RunError(err, std::string("read ") + file_names::ImportJournal);
+    const std::optional<ImportJournalText> j = ParseJournal(text);
+    if (!j || !Matches(*j)) {
+      if (int aside = SetOwnAside(folder, name, file_names::ImportJournalAside); aside != 0)
+        RunError(aside, std::string("rename ") + file_names::ImportJournal);
+      continue;
     }
-    // The decks' entries come off; kill or power cut: cut or not, and the
-    // journal stays until the cut is on the disk.
-    Truncate(VocabFile, j->Length);
-    Flush(VocabFile);
-    RemoveJournal();
-    return;
-  }
-  switch (Classify(*j, j->Length, bytes - j->Length)) {
-    case Tail::ImportsLines:
-      // ZVNUEVO.TXT still holds the lines: the entries made of them come
-      // off and are imported once more. Kill or power cut: cut or not, and
-      // the journal stays until the cut is on the disk.
+    if ((!j->AllIn || !SettleNewVocabulary(j->NewVocabDigest)) && FileBytes(VocabFile) > j->Length) {
+      // Kill or power cut: cut or not, and the journal stays until the cut
+      // is on the disk.
       Truncate(VocabFile, j->Length);
       Flush(VocabFile);
-      RemoveJournal();
-      return;
-    case Tail::ImportsWholeAppend:
-      RemoveJournal();
-      return;
-    case Tail::Other:
-      SetJournalAside();
-      return;
+    }
+    ImportJournal::Remove(folder, name);
   }
 }

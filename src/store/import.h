@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <memory>
 #include <string_view>
@@ -14,10 +15,11 @@
 // file to its template; all or nothing.
 void ImportNewVocabulary();
 
-// Finishes or undoes an import that a stop cut short, from its journal:
-// afterwards every line is in ZORVA.DAT once, or not at all and still in
-// ZVNUEVO.TXT, and the entries of decks are all there or none. Needs
-// ZORVA.DAT open; nothing to do is the usual case.
+// Finishes or undoes an import that a stop cut short, from its journal
+// alone: afterwards every line is in ZORVA.DAT once, or not at all and
+// still in ZVNUEVO.TXT, and the entries of decks are all there or none.
+// Needs ZORVA.DAT open; nothing to do is the usual case. A journal that
+// cannot be read stops the program with that failure.
 void RecoverInterruptedImport();
 
 // The texts of the entries there already, so that an import brings none
@@ -80,14 +82,15 @@ bool ReadDeckEntries(const std::string& file, const std::string& shown, const De
                      const std::function<VocabRecord&()>& slot, DeckCounts& counts, std::string& error);
 
 // New entries of decks appended at the end of ZORVA.DAT a block at a time
-// as the decks are read, all or nothing: a journal naming the decks goes to
-// the disk before the first block. The import is complete once Complete()
-// has removed the journal; until then a stop at any moment is undone at the
-// next start, which reads the decks again to prove the entries its own.
+// as the decks are read, all or nothing: the journal goes to the disk before
+// the first block. The import is complete once Complete() has removed the
+// journal; until then a stop at any moment is undone at the next start,
+// whatever has become of the decks.
 class DeckAppender {
  public:
-  // `decks`: their absolute names, each one a journal may hold.
+  // `decks`: their absolute names.
   explicit DeckAppender(std::vector<std::string> decks);
+  ~DeckAppender();
   DeckAppender(const DeckAppender&) = delete;
   DeckAppender& operator=(const DeckAppender&) = delete;
 
@@ -105,11 +108,12 @@ class DeckAppender {
   void Complete();
 
  private:
+  class Journal;
   void WriteBlock();
-  std::vector<std::string> decks_;
   int32_t start_;
   int32_t count_ = 0;
   bool begun_ = false;
   std::vector<VocabRecord> block_;
   int32_t used_ = 0;
+  std::unique_ptr<Journal> journal_;
 };

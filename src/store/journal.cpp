@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr std::string_view Magic = "ZORVA JOURNAL 1\n";
-// Lengths and counts fit in 63 bits with room to spare.
+constexpr std::string_view Magic = "ZORVA JOURNAL 2\n";
+// Lengths fit in 63 bits with room to spare.
 constexpr size_t MaxDigits = 18;
 
 std::string Hex(uint64_t v) {
@@ -14,17 +14,22 @@ std::string Hex(uint64_t v) {
   return buf;
 }
 
-// The body: every line but the check.
-std::string Body(const ImportJournalText& j) {
-  std::string s(Magic);
-  s += "length " + std::to_string(j.Length) + "\n";
-  if (!j.Decks.empty()) {
-    for (const std::string& deck : j.Decks) s += "deck " + deck + "\n";
-    return s;
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    s += Digits[c >> 4];
+    s += Digits[c & 15];
   }
-  s += "records " + std::to_string(j.Records) + "\n";
-  s += "digest " + Hex(j.Digest) + "\n";
   return s;
+}
+
+uint64_t Check(std::string_view body) {
+  Fnv1a64 h;
+  h.Add(body);
+  return h.Value();
 }
 
 // Takes "<key> <value>\n" off the front of `rest`; the value is handed back.
@@ -48,34 +53,56 @@ bool Decimal(std::string_view s, int64_t& out) {
   return true;
 }
 
-bool HexDigits(std::string_view s, uint64_t& out) {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool HexValue(std::string_view s, uint64_t& out) {
   if (s.size() != 16) return false;
   out = 0;
   for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    const int d = HexDigit(c);
+    if (d < 0) return false;
     out = out << 4 | static_cast<uint64_t>(d);
   }
   return true;
 }
 
-uint64_t Check(std::string_view body) {
-  Fnv1a64 h;
-  h.Add(body);
-  return h.Value();
+bool HexToBytes(std::string_view s, size_t bytes, std::string& out) {
+  if (s.size() != bytes * 2) return false;
+  out.clear();
+  for (size_t k = 0; k < s.size(); k += 2) {
+    const int hi = HexDigit(s[k]), lo = HexDigit(s[k + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi << 4 | lo);
+  }
+  return true;
+}
+
+// "check <hex>\n" over `whole` up to where `rest` stands.
+bool TakeCheck(std::string_view whole, std::string_view& rest) {
+  const std::string_view body = whole.substr(0, whole.size() - rest.size());
+  std::string_view check;
+  uint64_t sum = 0;
+  return TakeLine(rest, "check", check) && HexValue(check, sum) && sum == Check(body);
 }
 
 }  // namespace
 
-bool JournalDeckName(std::string_view name) {
-  return !name.empty() && name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+std::string JournalText(const ImportJournalText& j) {
+  // One format, so that the words stay whole in the program's text.
+  char head[96];
+  std::snprintf(head, sizeof head, "%slength %lld\nbefore %016llx\nfirst ", Magic.data(),
+                static_cast<long long>(j.Length), static_cast<unsigned long long>(j.Before));
+  std::string body = head + HexBytes(j.First) + "\n";
+  return body + "check " + Hex(Check(body)) + "\n";
 }
 
-std::string JournalText(const ImportJournalText& j) {
-  std::string body = Body(j);
-  return body + "check " + Hex(Check(body)) + "\n";
+std::string JournalAllInText(const std::string& firstPart, uint64_t newVocabDigest) {
+  const std::string line = "reset " + Hex(newVocabDigest) + "\n";
+  return line + "check " + Hex(Check(firstPart + line)) + "\n";
 }
 
 std::optional<ImportJournalText> ParseJournal(std::string_view bytes) {
@@ -83,20 +110,18 @@ std::optional<ImportJournalText> ParseJournal(std::string_view bytes) {
   if (rest.substr(0, Magic.size()) != Magic) return std::nullopt;
   rest.remove_prefix(Magic.size());
   ImportJournalText j;
-  std::string_view length, records, digest, check;
+  std::string_view length, before, first;
   if (!TakeLine(rest, "length", length) || !Decimal(length, j.Length)) return std::nullopt;
-  if (rest.substr(0, 5) == "deck ") {
-    for (std::string_view deck; rest.substr(0, 5) == "deck ";) {
-      if (!TakeLine(rest, "deck", deck) || !JournalDeckName(deck)) return std::nullopt;
-      j.Decks.emplace_back(deck);
-    }
+  if (!TakeLine(rest, "before", before) || !HexValue(before, j.Before)) return std::nullopt;
+  if (!TakeLine(rest, "first", first) || !HexToBytes(first, JournalRecordBytes, j.First)) return std::nullopt;
+  if (!TakeCheck(bytes, rest)) return std::nullopt;
+  // A second part torn by a stop leaves the first alone.
+  std::string_view second = rest, reset;
+  if (TakeLine(second, "reset", reset) && HexValue(reset, j.NewVocabDigest) && TakeCheck(bytes, second) &&
+      second.empty()) {
+    j.AllIn = true;
   } else {
-    if (!TakeLine(rest, "records", records) || !Decimal(records, j.Records)) return std::nullopt;
-    if (!TakeLine(rest, "digest", digest) || !HexDigits(digest, j.Digest)) return std::nullopt;
+    j.NewVocabDigest = 0;
   }
-  const std::string_view body = bytes.substr(0, bytes.size() - rest.size());
-  uint64_t sum = 0;
-  if (!TakeLine(rest, "check", check) || !HexDigits(check, sum) || !rest.empty()) return std::nullopt;
-  if (sum != Check(body)) return std::nullopt;
   return j;
 }

@@ -53,7 +53,8 @@ void PurgeLearned() {
     kept.Commit(&VocabFile);
   }
   // The old file was only read since the replacement began, so its close
-  // cannot lose anything; OpenVocabulary opens the new one.
-  VocabFile.Handle.Close();
+  // cannot lose anything; it is put off until the question is on the
+  // screen. OpenVocabulary opens the new one.
+  Retire(std::move(VocabFile.Handle));
   OpenVocabulary();
 }

@@ -151,6 +151,9 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
     CopyRest(F, tmp);
     ordered.Commit(&F);
   }
+  // The old file's close, which drops its cached pages, waits until the
+  // question is on the screen (Retire); it was only read meanwhile.
+  Retire(std::move(F.Handle));
   int err = TryReset(F);
   if (err != 0) RunError(err, "open " + F.Name);
 }

@@ -50,14 +50,12 @@ namespace {
 
 namespace {
 
-// Seeds ZORVA.DAT beside itself and renames it into place. Kill or power
-// cut: no ZORVA.DAT (the next start seeds again) or the whole seeded file.
-void SeedNewVocabulary(const VocabRecord& header) {
-  Replacement seed(file_names::Vocabulary, file_names::VocabularyTemp, sizeof(VocabRecord));
-  RecordFile& f = seed.File();
+// A new vocabulary: the header record and the built-in entries, each
+// record zero past its text.
+std::string SeedBytes(const VocabRecord& header) {
+  std::string bytes;
   const ShortText* entries = BuiltInEntries();
-  while (FileSize(f) <= BuiltInEntryCount) {
-    int32_t k = FileSize(f);
+  for (int32_t k = 0; k <= BuiltInEntryCount; ++k) {
     VocabRecord r;
     if (k == 0) {
       r = header;
@@ -65,26 +63,81 @@ void SeedNewVocabulary(const VocabRecord& header) {
       r.Line = entries[k - 1];
       r.Hits = 0;
     }
-    Seek(f, k);
-    Write(f, &r);
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
+  return bytes;
+}
+
+// Seeds ZORVA.DAT beside itself and renames it into place. Kill or power
+// cut: no ZORVA.DAT (the next start seeds again) or the whole seeded file.
+void SeedNewVocabulary(const VocabRecord& header) {
+  Replacement seed(file_names::Vocabulary, file_names::SeedTemp);
+  seed.Write(SeedBytes(header));
   seed.Commit();
 }
 
-// Temporary files that a run stopped at any moment may have left; nothing
-// reads them, and the lock says no other run is writing them.
-void RemoveStaleTemporaries() {
+// A temporary of a replacement that a stop left beside `target`. One that
+// holds nothing, or what its file holds already, goes; any other may hold
+// the only copy of something and is set aside under the name it had with
+// ".leftover" after it, never removed. Another user's file is left alone.
+// Kill or power cut: the temporary still there, or gone, or set aside.
+// So does one that is the start of `own`, what the program writes there.
+void SettleLeftover(std::string_view target, std::string_view temp, std::string_view own = {}) {
+  HeldFolder folder;
+  std::string leaf;
+  if (HoldFolderOf(target, folder, leaf) != 0) return;  // a broken link is reported when used
+  std::string left, now;
+  const int err = ReadOwnFile(folder, temp, left);
+  if (err == NotOurs) {
+    // A link of the user's own in a temporary's place holds nothing: it goes.
+    if (int gone = RemoveOwnLink(folder, temp); gone != 0 && gone != NotOurs)
+      RunError(gone, "erase " + std::string(temp));
+    return;
+  }
+  if (err == dos_error::FileNotFound) return;
+  if (err != 0) RunError(err, "read " + std::string(temp));
+  if (left.empty() || own.substr(0, left.size()) == left || (ReadWholeFile(target, now) && now == left)) {
+    if (int gone = RemoveOwnFile(folder, temp); gone != 0 && gone != NotOurs)
+      RunError(gone, "erase " + std::string(temp));
+    return;
+  }
+  if (int aside = SetOwnAside(folder, temp, std::string(temp) + ".leftover", false); aside != 0)
+    RunError(aside, "rename " + std::string(temp));
+}
+
+// Temporary files that a run stopped at any moment may have left; the lock
+// says no other run is writing them.
+void SettleLeftovers(const VocabRecord& header) {
   using namespace file_names;
-  RemoveTemporaryBeside(Vocabulary, VocabularyTemp);
-  RemoveTemporaryBeside(Vocabulary, OrderedTemp);
-  RemoveTemporaryBeside(Vocabulary, PurgedTemp);
-  RemoveTemporaryBeside(Vocabulary, ProbeTemp);
-  RemoveTemporaryBeside(Vocabulary, DirectoryProbe);
-  RemoveTemporaryBeside(NewVocabulary, NewVocabularyTemp);
-  RemoveTemporaryBeside(StudyList, StudyListTemp);
-  RemoveTemporaryBeside(LearnedCopy, LearnedCopyTemp);
-  RemoveTemporaryBeside(Readme, ReadmeTemp);
-  RemoveTemporaryBeside(StudyLog, StudyLogTemp);
+  // What the folder probe writes there.
+  const std::string probe(1, '\0');
+  SettleLeftover(Vocabulary, ProbeTemp, probe);
+  SettleLeftover(Vocabulary, DirectoryProbe, probe);
+  SettleLeftover(Vocabulary, SeedTemp, SeedBytes(header));
+  SettleLeftover(Vocabulary, VocabularyTemp);
+  SettleLeftover(Vocabulary, OrderedTemp);
+  SettleLeftover(Vocabulary, PurgedTemp);
+  SettleLeftover(NewVocabulary, NewVocabularyTemp);
+  SettleLeftover(StudyList, StudyListTemp);
+  SettleLeftover(LearnedCopy, LearnedCopyTemp);
+  SettleLeftover(Readme, ReadmeTemp);
+  SettleLeftover(StudyLog, StudyLogTemp);
+}
+
+// No ZORVA.DAT, but a ZORVA.TMP of whole records: the vocabulary that a
+// stop, of this program or of an older one, left under that name alone. It
+// takes the name ZORVA.DAT. Kill or power cut: one name or the other.
+void RescueVocabularyTemp() {
+  HeldFolder folder;
+  std::string leaf;
+  if (HoldFolderOf(file_names::Vocabulary, folder, leaf) != 0) return;
+  std::string bytes;
+  const int err = ReadOwnFile(folder, file_names::VocabularyTemp, bytes);
+  if (err == dos_error::FileNotFound || err == NotOurs) return;
+  if (err != 0) RunError(err, std::string("read ") + file_names::VocabularyTemp);
+  if (bytes.empty() || bytes.size() % sizeof(VocabRecord) != 0) return;
+  if (int moved = SetOwnAside(folder, file_names::VocabularyTemp, leaf, false); moved != 0)
+    RunError(moved, std::string("rename ") + file_names::VocabularyTemp);
 }
 
 }  // namespace
@@ -110,10 +163,13 @@ bool TryOpenVocabulary(bool keepHeader) {
   if (probe != 0 && probe != dos_error::AccessDenied && probe != dos_error::WriteProtected)
     RunError(probe, std::string("write ") + ProbeTemp);
   const bool folderWritable = probe == 0;
+  if (folderWritable && !IdentityOf(file_names::Vocabulary).Exists) RescueVocabularyTemp();
   if (TryReset(VocabFile) != 0) {
     // Something of that name that cannot be opened (a directory, a read-only
     // or unreadable file) is never replaced by a new vocabulary.
     if (IdentityOf(file_names::Vocabulary).Exists || !folderWritable) return false;
+    // A ZORVA.TMP that could not take the name is kept for a person to look at.
+    SettleLeftover(file_names::Vocabulary, file_names::VocabularyTemp);
     SeedNewVocabulary(header);
     if (TryReset(VocabFile) != 0) return false;
   }
@@ -129,7 +185,10 @@ bool TryOpenVocabulary(bool keepHeader) {
     return false;
   }
   RecoverInterruptedImport();
-  RemoveStaleTemporaries();
+  VocabRecord fresh;
+  fresh.Line = HeaderText();
+  fresh.Hits = 0;
+  SettleLeftovers(fresh);
   return true;
 }
 

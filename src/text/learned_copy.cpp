@@ -16,23 +16,6 @@ constexpr const char* DayNames[7] = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "
 constexpr const char* MonthNames[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun",
                                         "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
 
-// The last line of ZVCOPIA.TXT as the run found it. A run stopped after it
-// had appended an entry but before the record said 14 left that entry
-// there; when the entry is learned again, the line is not copied twice.
-std::string lastLineAtStart;
-
-void RememberLastLine() {
-  lastLineAtStart.clear();
-  std::string tail;
-  // An entry's line is at most 255 bytes and its CR LF.
-  if (!ReadFileTail(file_names::LearnedCopy, 600, tail) || tail.size() < 2 || tail.compare(tail.size() - 2, 2, "\r\n") != 0)
-    return;
-  tail.resize(tail.size() - 2);
-  const size_t before = tail.rfind("\r\n");
-  if (before == std::string::npos && tail.size() == 600 - 2) return;  // no whole line in view
-  lastLineAtStart = before == std::string::npos ? tail : tail.substr(before + 2);
-}
-
 }  // namespace
 
 ShortText FormatToday() {
@@ -56,11 +39,7 @@ ShortText FormatToday() {
 // by a full disk would otherwise count as the learner's file for good.
 void EnsureLearnedCopyFile() {
   // Whatever file is there already is the learner's; only a missing one is made.
-  if (FileExists(file_names::LearnedCopy)) {
-    RememberLastLine();
-    return;
-  }
-  lastLineAtStart.clear();
+  if (FileExists(file_names::LearnedCopy)) return;
   const std::string rule(34, '=');
   std::string since = "    Desde : ";
   since += FormatToday().View();
@@ -77,16 +56,8 @@ void EnsureLearnedCopyFile() {
 }
 
 // On the disk, whole, before the record says 14 and the next start drops the
-// entry. The copy's last line at start is this very entry only where a stop
-// came between its append and the record's 14: then it is in already.
-void AppendLearnedEntry(const ShortText& Line) {
-  const ShortText line = OemToAnsi(Line);
-  if (!lastLineAtStart.empty() && line.View() == lastLineAtStart) {
-    lastLineAtStart.clear();
-    return;
-  }
-  AppendLine(file_names::LearnedCopy, line.View());
-}
+// entry.
+void AppendLearnedEntry(const ShortText& Line) { AppendLine(file_names::LearnedCopy, OemToAnsi(Line).View()); }
 
 namespace {
 

@@ -8,15 +8,12 @@
 #include "text/short_text.h"
 
 ShortText FormatToday();
-// Makes ZVCOPIA.TXT with its heading where there is none, and notes the
-// last line of one that is there. Kill or power cut at any moment: no file
-// or the whole heading.
+// Makes ZVCOPIA.TXT with its heading where there is none. Kill or power
+// cut at any moment: no file or the whole heading.
 void EnsureLearnedCopyFile();
 // Appends one entry line (code page 850) to ZVCOPIA.TXT in Windows-1252,
-// on the disk when this returns, under a lock on the file. The one line
-// that was last in the file at start is not appended again (a stop after
-// its append, before the record's 14, left it there). Kill or power cut:
-// the line whole or not.
+// on the disk when this returns, under a lock on the file. Kill or power
+// cut: the line whole or not.
 void AppendLearnedEntry(const ShortText& Line);
 // From ZVCOPIA.TXT's bytes: how many entries it holds and the date of its
 // heading (empty where there is none).

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,7 +100,8 @@ TEST_F(LearnedStepStops, StoppedAnywhereTheEntryIsCopiedOnce) {
       ASSERT_EQ(child::Run([] {
                   OpenVocabulary();
                   EnsureLearnedCopyFile();
-    WriteStudyLogHeader();
+                  RecoverLearnedStep();
+                  WriteStudyLogHeader();
                   auto records = ReadVocabulary();
                   if (records[2].Hits == 13) LearnRecordTwo();
                   Close(VocabFile);
@@ -136,7 +138,8 @@ TEST_F(LearnedStepStops, AnotherEntryLearnedFirstAfterTheStop) {
   ASSERT_EQ(child::Run([] {
               OpenVocabulary();
               EnsureLearnedCopyFile();
-    WriteStudyLogHeader();
+              RecoverLearnedStep();
+              WriteStudyLogHeader();
               Seek(VocabFile, 1);
               VocabRecord r;
               Read(VocabFile, &r);
@@ -167,6 +170,41 @@ void OtherWriter(int) {
   if (!lockedAtCall) flock(otherFd, LOCK_UN);
   (void)!write(otherFd, "other\r\n", 7);
   errno = e;
+}
+
+// A learned entry whose text is the copy's last line already (duplicates
+// are allowed) is copied all the same: the step is told by its intent, not
+// by comparing text, also in the run after a stop that left nothing.
+TEST_F(LearnedStepStops, ADuplicateOfTheCopysLastLineIsCopiedToo) {
+  Prepare();
+  AppendLine(file_names::LearnedCopy, Line);
+  const std::string before = ReadFileBytes(file_names::LearnedCopy);
+  ASSERT_EQ(child::Run([] {
+              OpenVocabulary();
+              EnsureLearnedCopyFile();
+              RecoverLearnedStep();
+              LearnRecordTwo();
+              Close(VocabFile);
+            }),
+            0);
+  EXPECT_EQ(ReadFileBytes(file_names::LearnedCopy), before + Line + "\r\n");
+  EXPECT_EQ(ReadVocabulary()[2].Hits, LearnedHits);
+  EXPECT_FALSE(PathExists(file_names::LearnedStep));
+}
+
+// The read-only rule holds for root too: a ZVCOPIA.TXT without write
+// permission stops the step with error 5, the record still at 13.
+TEST_F(LearnedStepStops, AReadOnlyCopyStopsTheStepAlsoForRoot) {
+  Prepare();
+  const std::string before = ReadFileBytes(file_names::LearnedCopy);
+  ASSERT_EQ(chmod(file_names::LearnedCopy, 0444), 0);
+  ASSERT_EQ(child::Run([] {
+              OpenForStep();
+              LearnRecordTwo();
+            }),
+            5);
+  EXPECT_EQ(ReadFileBytes(file_names::LearnedCopy), before);
+  EXPECT_EQ(ReadVocabulary()[2].Hits, 13);
 }
 
 TEST_F(LearnedStepStops, AnAppendGoesToTheEndAsTheSystemSeesItUnderALock) {

@@ -53,7 +53,7 @@ CASES = [
          expect=("tail", 9, [b"a > b", b"c > d", b""])),
 ]
 
-TEMPORARIES = {"ZORVA.DAT": ("ZORVA.TMP", "ZORVA.ORD", "ZORVA.PUR"), "ZVNUEVO.TXT": ("ZVNUEVO.TMP",),
+TEMPORARIES = {"ZORVA.DAT": ("ZORVA.TMP", "ZORVA.NEW", "ZORVA.ORD", "ZORVA.PUR"), "ZVNUEVO.TXT": ("ZVNUEVO.TMP",),
                "ZVCOPIA.TXT": ("ZVCOPIA.TMP",), "ZVLISTA.TXT": ("ZVLISTA.TMP",)}
 
 

@@ -3,7 +3,9 @@ learner's files, pointing at the learner's own files elsewhere (a ~/.bashrc):
 such a link is never followed, as root or as an ordinary user. It is taken
 for what it is, no regular file: the refusal for ZORVA.DAT, run-time error 5
 for a text file, before anything is read or written through it. A link that
-belongs to the learner or to the folder's owner is followed as before."""
+belongs to the learner is followed as before; one of the folder's owner only
+where it leads into that owner's own files, so that nobody can point the
+learner's (or root's) writes at the learner's (or root's) own files."""
 import os
 import shlex
 import shutil
@@ -34,8 +36,9 @@ CASES = [
     # The learner's own link, through another user's link to a folder.
     dict(name="ZVLISTA.TXT", via="way", owner="other", run="F4", followed=False),
     # The folder's owner may place links there, as the kernel allows too,
-    # and the learner's own links work as ever.
-    dict(name="ZVLISTA.TXT", via=None, owner="folder", run="F4", followed=True),
+    # but they lead only into that owner's files: followed for root, whose
+    # file it is, not for another learner. The learner's own links work as ever.
+    dict(name="ZVLISTA.TXT", via=None, owner="folder", run="F4", followed="root"),
     dict(name="ZVLISTA.TXT", via=None, owner="learner", run="F4", followed=True),
     dict(name="ZVNUEVO.TXT", via="way", owner="learner", run="import", followed=True),
 ]
@@ -95,7 +98,40 @@ class LinksByOwner(E2ETestCase):
                 with self.subTest(learner=learner, case=n, name=case["name"], via=case["via"]):
                     self.run_case(case, prefix, uid)
 
+    def test_a_folder_owners_link_to_roots_file_is_not_followed_by_root(self):
+        # Root works in a folder of another user, whose ZVNUEVO.TXT (and
+        # ZVLISTA.TXT) lead to a file of root's: the start stops at it with
+        # error 5 (F4 likewise), and root's file keeps every byte.
+        for name, run in (("ZVNUEVO.TXT", "start"), ("ZVLISTA.TXT", "F4")):
+            with self.subTest(name=name):
+                for folder in (self.dir, self.home):
+                    for n in os.listdir(folder):
+                        os.remove(os.path.join(folder, n))
+                os.chown(self.dir, OTHER, OTHER)
+                os.chown(self.home, 0, 0)
+                private = os.path.join(self.home, "roots-file")
+                self.put(private, PRIVATE, 0)
+                for n, data in (("ZORVA.DAT", VOCABULARY), ("ZVLEAME.TXT", b"\r\n"), ("ZVCOPIA.TXT", b"\r\n")):
+                    self.put(self.path(n), data, 0)
+                os.symlink(private, self.path(name))
+                os.lchown(self.path(name), OTHER, OTHER)
+                s = self.start_plain(argv=[self.binary])
+                try:
+                    if run == "F4":
+                        s.wait_row(11, "a ?")
+                        s.keys("F4")
+                    self.assertEqual(s.exit_status(), 5, s.text())
+                    self.assertIn("Runtime error 5", s.stderr())
+                finally:
+                    s.kill_program()
+                    s.close()
+                    self.sessions.remove(s)
+                    os.chown(self.dir, 0, 0)
+                with open(private, "rb") as f:
+                    self.assertEqual(f.read(), PRIVATE)
+
     def run_case(self, case, prefix, uid):
+        case = dict(case, followed=case["followed"] is True or (case["followed"] == "root" and uid == 0))
         private = self.prepare(case, uid)
         home_before = snapshot(self.home)
         vocabulary_before = None if case["name"] == "ZORVA.DAT" else self.read_bytes("ZORVA.DAT")

@@ -429,9 +429,13 @@ class TerminalBytes(E2ETestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
         ways = [("Esc", esc, None, 0), ("Ctrl+C", ctrl_c, None, -signal.SIGINT),
-                ("SIGTERM", kill(signal.SIGTERM), None, -signal.SIGTERM),
-                ("SIGHUP", kill(signal.SIGHUP), None, -signal.SIGHUP),
                 ("run-time error", None, limit_file_size, 101)]
+        # Every signal whose default ends the process, those with a core too.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE,
+                    signal.SIGVTALRM, signal.SIGPROF, signal.SIGPOLL, signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP,
+                    signal.SIGRTMIN + 3):
+            ways.append((signal.Signals(sig).name if sig != signal.SIGRTMIN + 3 else "SIGRTMIN+3", kill(sig), None,
+                         -sig))
         for name, action, preexec, expected in ways:
             with self.subTest(way=name):
                 for f in os.listdir(self.dir):
@@ -453,6 +457,51 @@ class TerminalBytes(E2ETestCase):
                                 (b"\x1b[?1003h", b"\x1b[?1003l")):
                     if on in out:
                         self.assertGreater(out.rfind(off), out.rfind(on), "%r left on" % on)
+
+
+class SignalsAtTheWait(unittest.TestCase):
+    """A signal that lands between the last look at the signals and the wait
+    for a key (a hook of the harness raises it there) ends the wait at once,
+    the terminal restored; SIGALRM ends a wait for a lock the same way."""
+
+    HARNESS = os.path.join(os.path.dirname(ZORVA_BIN), "key_wait_harness")
+
+    def setUp(self):
+        if not os.path.exists(self.HARNESS):
+            self.skipTest("harness not built: " + self.HARNESS)
+        self.dir = tempfile.mkdtemp(prefix="zorva-e2e-wait-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+    def check_restored(self, out, before, after):
+        self.assertEqual(after, before, "line settings as found")
+        for on, off in ((b"\x1b[?1049h", b"\x1b[?1049l"), (b"\x1b[?1003h", b"\x1b[?1003l"), (b"\x1b[?25l", b"\x1b[?25h")):
+            if on in out:
+                self.assertGreater(out.rfind(off), out.rfind(on), "%r left on" % on)
+
+    def test_a_signal_just_before_the_key_wait_ends_it(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1):
+            with self.subTest(signal=signal.Signals(sig).name):
+                started = time.monotonic()
+                status, out, err, before, after = run_in_pty([self.HARNESS, str(int(sig)), "key"], self.dir,
+                                                             self.env)
+                self.assertEqual(status, -sig, err)
+                self.assertLess(time.monotonic() - started, 8, "ended only at a key")
+                self.assertIn(b"waiting", out)
+                self.check_restored(out, before, after)
+
+    def test_sigalrm_ends_the_wait_for_a_lock(self):
+        path = os.path.join(self.dir, "L.TXT")
+        with open(path, "wb") as f:
+            f.write(b"head\r\n")
+        holder = open(path, "rb")
+        self.addCleanup(holder.close)
+        fcntl.flock(holder.fileno(), fcntl.LOCK_EX)
+        status, out, err, before, after = run_in_pty([self.HARNESS, "0", "lock", path], self.dir, self.env)
+        self.assertEqual(status, -signal.SIGALRM, err)
+        self.check_restored(out, before, after)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"head\r\n")
 
 
 class Arguments(unittest.TestCase):

@@ -89,6 +89,25 @@ TEST_F(EditorCopyTest, ALinkOrAFifoIsNoCopyToRead) {
   EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), Nuevo);
 }
 
+// Another user's file in the copy's place (a shared sticky folder) is no
+// copy of ours: never read into the learner's file, and left where it is.
+TEST_F(EditorCopyTest, AnotherUsersCopyIsNotTakenBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  for (const char* name : {"ZVNUEVO.TXT", "ZVLISTA.TXT", "ZVLEAME.TXT"}) {
+    SCOPED_TRACE(name);
+    const std::string copy = std::string(name) + ".utf8";
+    WriteFileBytes(name, Nuevo);
+    Stamp(name, 0);
+    WriteFileBytes(copy, "planted > plantado\n");
+    Stamp(copy.c_str(), 1);
+    ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
+    TakeBackEditorCopy(name);
+    TakeBackEditorCopies();
+    EXPECT_EQ(ReadFileBytes(name), Nuevo);
+    EXPECT_EQ(ReadFileBytes(copy), "planted > plantado\n");
+  }
+}
+
 TEST_F(EditorCopyTest, AFileThatCannotBeRewrittenKeepsTheCopy) {
   WriteFileBytes("ZVNUEVO.TXT", Nuevo);
   const std::string words = NuevoUtf8 + "perro > dog\n";

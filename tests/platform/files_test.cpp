@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "support/faulty_os.h"
 #include "support/fixture.h"
 
@@ -165,27 +166,38 @@ TEST_F(FilesTest, AppendedLineIsWholeOrCutBack) {
 // A removal reports what stops it, the removal itself or the flush of its
 // folder, which a durable removal (the journal's) relies on; calls counted
 // as the removal makes them: the unlink, the folder's open, its flush.
+// Any one call of a removal failing: success is reported only with the name
+// gone, and a failure of the folder's flush after the name has gone is
+// reported too (a power cut could bring the name back); a folder that
+// cannot be flushed at all (EINVAL) is no failure.
 TEST_F(FilesTest, RemovalReportsWhatFails) {
-  struct Case {
-    long call;
-    int err;
-    int code;
-    bool gone;
-  };
-  const Case cases[] = {
-      {1, EIO, dos_error::HardwareFailure, false}, {1, EACCES, dos_error::AccessDenied, false},
-      {1, ENOENT, 0, false},                        {2, EMFILE, dos_error::TooManyOpenFiles, true},
-      {3, EIO, dos_error::HardwareFailure, true},   {3, EINVAL, 0, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("call " + std::to_string(c.call) + ", errno " + std::to_string(c.err));
-    WriteFileBytes("J", "journal");
-    faulty_os::Arm(faulty_os::Mode::Fail, c.call, c.err);
-    const int code = RemoveFile("J", true);
-    EXPECT_TRUE(faulty_os::Fired());
-    faulty_os::Disarm();
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(PathExists("J"), !c.gone);
+  long calls = 0;
+  WriteFileBytes("J", "journal");
+  faulty_os::Arm(faulty_os::Mode::Off, 0);
+  ASSERT_EQ(RemoveFile("J", true), 0);
+  calls = faulty_os::Calls();
+  faulty_os::Disarm();
+  ASSERT_GT(calls, 1);
+  for (int err : {EIO, EACCES, EMFILE, EINVAL}) {
+    bool reportedAfterRemoval = false;
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n) + ", errno " + std::to_string(err));
+      WriteFileBytes("J", "journal");
+      faulty_os::Arm(faulty_os::Mode::Fail, n, err);
+      const int code = RemoveFile("J", true);
+      EXPECT_TRUE(faulty_os::Fired());
+      faulty_os::Disarm();
+      if (code == 0) {
+        EXPECT_FALSE(PathExists("J"));
+      } else {
+        EXPECT_TRUE(code == dos_error::HardwareFailure || code == dos_error::AccessDenied ||
+                    code == dos_error::TooManyOpenFiles)
+            << code;
+        if (!PathExists("J")) reportedAfterRemoval = true;
+      }
+    }
+    // The last call is the folder's flush.
+    EXPECT_EQ(reportedAfterRemoval, err != EINVAL) << "errno " << err;
   }
   EXPECT_EQ(RemoveFile("NEVER.THERE", true), 0);
 }
@@ -407,6 +419,61 @@ TEST_F(FilesTest, FailureWhileFollowingLinksIsReportedAsItself) {
     if (!fired) break;
   }
   EXPECT_GT(seen, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A link or a folder swapped in between the resolution of a name and its
+// use (the hook runs just after resolution) is never followed: the write,
+// the rename and the folder's flush are made in the folder that was
+// resolved and checked, and the swapped-in target keeps every byte.
+TEST_F(FilesTest, WhatWasResolvedIsWhatIsUsed) {
+  struct Case {
+    const char* what;
+    const char* name;     // as the program names the file
+    void (*swap)();       // what an attacker does in between
+    const char* written;  // where the new text must land
+  };
+  static const Case cases[] = {
+      {"the folder replaced by a link elsewhere", "sub/ZVLISTA.TXT",
+       [] {
+         std::filesystem::rename("sub", "sub.held");
+         std::filesystem::create_directory_symlink("elsewhere", "sub");
+       },
+       "sub.held/ZVLISTA.TXT"},
+      {"the learner's link pointed elsewhere", "ZVLISTA.TXT",
+       [] {
+         std::filesystem::remove("ZVLISTA.TXT");
+         std::filesystem::create_symlink("elsewhere/ZVLISTA.TXT", "ZVLISTA.TXT");
+       },
+       "sub/ZVLISTA.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory("elsewhere");
+    WriteFileBytes("sub/ZVLISTA.TXT", "old\r\n");
+    WriteFileBytes("elsewhere/ZVLISTA.TXT", "precious\r\n");
+    std::filesystem::create_symlink("sub/ZVLISTA.TXT", "ZVLISTA.TXT");
+    static void (*swap)() = nullptr;
+    swap = c.swap;
+    file_system::AfterResolve = [](std::string_view) {
+      if (swap != nullptr) swap();
+      swap = nullptr;
+    };
+    {
+      Replacement r(c.name, "ZVLISTA.TMP");
+      r.WriteLine("new");
+      r.Commit();
+    }
+    file_system::AfterResolve = nullptr;
+    EXPECT_EQ(ReadFileBytes(c.written), "new\r\n");
+    EXPECT_EQ(ReadFileBytes("elsewhere/ZVLISTA.TXT"), "precious\r\n");
+    EXPECT_FALSE(PathExists("elsewhere/ZVLISTA.TMP"));
+  }
 }
 
 }  // namespace

@@ -90,16 +90,25 @@ TEST_F(ExchangeTest, ARefusedDeckLeavesTheVocabularyAsItWas) {
 }
 
 // A deck import stopped after its first block (or with all its entries on
-// the disk but the journal still there) is undone at the next start, which
-// reads the deck again: whether or not there is a ZVNUEVO.TXT, and with a
-// sector of the end never written. Where the end is not provably the deck's
-// entries, the journal is set aside and ZORVA.DAT keeps every byte.
-TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
+// the disk but the journal still there) is undone at the next start from
+// the journal alone, whatever has become of the deck: whether or not there
+// is a ZVNUEVO.TXT, and with a sector of the end never written. A journal
+// that was not written for the vocabulary as it stands (the record before
+// the import or the first one appended is not as it was) is set aside and
+// ZORVA.DAT keeps every byte.
+TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneWhateverBecameOfTheDeck) {
   std::string deck;
   for (int i = 0; i < 5000; ++i)
     deck.append("w").append(std::to_string(i)).append("\tt\xC3\xA9\t").append(std::to_string(i % 14)).append("\n");
-  const std::string record0 = before_.substr(0, 257);
+  const size_t length = before_.size();
   enum Then { Undone, SetAside };
+  auto changeByte = [](size_t at) {
+    return [at] {
+      std::string dat = ReadFileBytes("ZORVA.DAT");
+      dat[at] ^= 0x20;
+      WriteFileBytes("ZORVA.DAT", dat);
+    };
+  };
   const struct {
     const char* what;
     bool flushed;  // every entry on the disk, Complete() never called
@@ -118,19 +127,14 @@ TEST_F(ExchangeTest, AStoppedDeckImportIsUndoneOnlyWhereItsDeckProvesIt) {
        },
        Undone},
       {"the deck changed", false,
-       [&] { WriteFileBytes("deck.tsv", "changed\tt\n" + deck.substr(deck.find('\n') + 1)); }, SetAside},
-      {"the deck gone", false, [] { std::remove("deck.tsv"); }, SetAside},
-      {"the deck refused now", false, [&] { WriteFileBytes("deck.tsv", deck + "alone\n"); }, SetAside},
-      {"a letter of the end changed",
-       false,
-       [] {
-         std::string dat = ReadFileBytes("ZORVA.DAT");
-         dat[257 * 3 + 257 * 100 + 2] ^= 0x20;
-         WriteFileBytes("ZORVA.DAT", dat);
-       },
-       SetAside},
+       [&] { WriteFileBytes("deck.tsv", "changed\tt\n" + deck.substr(deck.find('\n') + 1)); }, Undone},
+      {"the deck gone", false, [] { std::remove("deck.tsv"); }, Undone},
+      {"the deck refused now", false, [&] { WriteFileBytes("deck.tsv", deck + "alone\n"); }, Undone},
+      {"a letter of a later entry changed", false, changeByte(length + 257 * 100 + 2), Undone},
       {"a record more than the deck makes", true,
-       [] { WriteFileBytes("ZORVA.DAT", ReadFileBytes("ZORVA.DAT") + std::string(257, 'x')); }, SetAside},
+       [] { WriteFileBytes("ZORVA.DAT", ReadFileBytes("ZORVA.DAT") + std::string(257, 'x')); }, Undone},
+      {"the record before the import changed", false, changeByte(length - 257 + 3), SetAside},
+      {"the first entry appended changed", false, changeByte(length + 2), SetAside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,17 +206,21 @@ TEST_F(ExchangeTest, AStoppedImportOfADeckWithEntriesThereAlreadyIsUndone) {
   OpenVocabulary();
 }
 
-// The journal names a deck on a line of its own: a name that holds a line
-// break is refused by name before anything is written.
-TEST_F(ExchangeTest, ADeckNameWithALineBreakIsRefused) {
+// The journal names no deck, so any name the system allows is imported.
+TEST_F(ExchangeTest, ADeckNameWithALineBreakIsImported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file name holds a line break on Windows";
+#endif
+  int k = 0;
   for (const char* name : {"a\nb.tsv", "a\rb.tsv"}) {
+    WriteFileBytes(name, "word" + std::to_string(++k) + "\trojo\n");
     std::vector<int32_t> counts;
     std::string error;
-    EXPECT_FALSE(ImportFiles({name}, counts, error));
-    EXPECT_EQ(error, std::string(name) + ": a name with a line break (CR or LF) cannot be imported");
+    EXPECT_TRUE(ImportFiles({name}, counts, error)) << error;
+    EXPECT_EQ(counts, std::vector<int32_t>{1});
   }
   Close(VocabFile);
-  EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before_);
+  EXPECT_EQ(ReadVocabulary().size(), before_.size() / 257 + 2);
   EXPECT_FALSE(PathExists("ZORVA.JNL"));
 }
 

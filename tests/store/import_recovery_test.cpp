@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "store/exchange.h"
 #include "store/import.h"
 #include "store/vocab_file.h"
 #include "support/child.h"
@@ -38,11 +39,11 @@ class ImportRecoveryTest : public ZorvaTest {
   // Kills an import of ZVNUEVO.TXT at the first of its calls by which all of
   // its entries are in ZORVA.DAT while ZVNUEVO.TXT still holds the lines:
   // what the next start has to undo.
-  static void InterruptImport() {
-    const std::string dat = ReadFileBytes("ZORVA.DAT"), text = ReadFileBytes("ZVNUEVO.TXT");
+  static void InterruptImport(const std::string& folder = "") {
+    const std::string dat = ReadFileBytes(folder + "ZORVA.DAT"), text = ReadFileBytes("ZVNUEVO.TXT");
     for (long n = 1; n < 500; ++n) {
-      WriteFileBytes("ZORVA.DAT", dat);
-      std::remove("ZORVA.JNL");
+      WriteFileBytes(folder + "ZORVA.DAT", dat);
+      std::remove((folder + "ZORVA.JNL").c_str());
       std::remove("ZVNUEVO.TMP");
       int code = child::Run([n] {
         OpenVocabulary();
@@ -50,9 +51,9 @@ class ImportRecoveryTest : public ZorvaTest {
         ImportNewVocabulary();
       });
       ASSERT_TRUE(code == faulty_os::KillExit) << "the import ended before its entries were in: " << code;
-      if (ReadFileBytes("ZORVA.DAT").size() == dat.size() + 257 * TypedEntries.size()) {
+      if (ReadFileBytes(folder + "ZORVA.DAT").size() == dat.size() + 257 * TypedEntries.size()) {
         ASSERT_EQ(ReadFileBytes("ZVNUEVO.TXT"), text);
-        ASSERT_TRUE(PathExists("ZORVA.JNL"));
+        ASSERT_TRUE(PathExists(folder + "ZORVA.JNL"));
         return;
       }
     }
@@ -83,12 +84,24 @@ class ImportRecoveryTest : public ZorvaTest {
   }
 
   // Each of `entries` entries of Vocabulary() and each typed one, once.
-  static void ExpectEachOnce(int entries) {
+  static void ExpectEachOnce(int entries, const std::vector<std::string>& more = {}) {
     auto seen = Lines();
-    EXPECT_EQ(seen.size(), static_cast<size_t>(entries) + TypedEntries.size());
+    EXPECT_EQ(seen.size(), static_cast<size_t>(entries) + TypedEntries.size() + more.size());
     for (int k = 0; k < entries; ++k) EXPECT_EQ(seen["entry " + std::to_string(k) + " > entrada"], 1) << k;
     for (const std::string& e : TypedEntries) EXPECT_EQ(seen[e], 1) << e;
+    for (const std::string& e : more) EXPECT_EQ(seen[e], 1) << e;
     EXPECT_EQ(ReadFileBytes("ZORVA.DAT").size() % 257, 0u);
+  }
+
+  // The learner's own journals in the folder, by name.
+  static std::vector<std::string> OwnJournals() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) {
+      const std::string name = e.path().filename().string();
+      struct stat st;
+      if (name.rfind("ZORVA.JNL", 0) == 0 && lstat(name.c_str(), &st) == 0 && st.st_uid == geteuid()) names.push_back(name);
+    }
+    return names;
   }
 
   static std::string OldJournal(int64_t length) {
@@ -172,7 +185,9 @@ TEST_F(ImportRecoveryTest, JournalThatIsALinkIsNotFollowed) {
   ASSERT_EQ(Start(), 0);
   EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == dat) << "ZORVA.DAT changed";
   EXPECT_EQ(ReadFileBytes("elsewhere/j"), target);
-  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  // No journal of ours: left as it is.
+  EXPECT_EQ(fs::read_symlink("ZORVA.JNL"), "elsewhere/j");
+  EXPECT_FALSE(PathExists("ZORVA.JNX"));
 }
 
 TEST_F(ImportRecoveryTest, DirectoryNamedLikeTheJournalStopsNoImport) {
@@ -182,7 +197,8 @@ TEST_F(ImportRecoveryTest, DirectoryNamedLikeTheJournalStopsNoImport) {
   WriteFileBytes("ZORVA.JNL/inside", "kept");
   ASSERT_EQ(StartAndImport(), 0);
   ExpectEachOnce(5);
-  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  EXPECT_EQ(ReadFileBytes("ZORVA.JNL/inside"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "a journal left behind";
 }
 
 // The folder of a stopped import copied with cp -a (new node numbers, as on
@@ -205,8 +221,9 @@ TEST_F(ImportRecoveryTest, CopiedFolderRecoversLikeTheOriginal) {
 }
 
 // What a stop can leave at the end of ZORVA.DAT: entries cut short, a
-// sector the disk never wrote. Each is the import's and comes off; a tail
-// that differs from the import's entries in one byte is not and stays.
+// sector the disk never wrote. Whatever follows the import's first entry
+// comes off, as the journal says; a first entry that is not the one the
+// journal names proves the journal stale, and everything stays.
 TEST_F(ImportRecoveryTest, ATornEndIsCutOnlyWhereItIsTheImportsOwn) {
   struct Case {
     const char* what;
@@ -224,9 +241,10 @@ TEST_F(ImportRecoveryTest, ATornEndIsCutOnlyWhereItIsTheImportsOwn) {
          for (size_t k = 13312 - 13107; k < 13824 - 13107 && k < t.size(); ++k) t[k] = '\0';
        },
        true},
-      {"a changed letter", [](std::string& t) { t[257 + 5] ^= 0x20; }, false},
-      {"a changed count", [](std::string& t) { t[256] = 3; }, false},
-      {"one byte more", [](std::string& t) { t += 'x'; }, false},
+      {"a changed letter of a later entry", [](std::string& t) { t[257 + 5] ^= 0x20; }, true},
+      {"one byte more", [](std::string& t) { t += 'x'; }, true},
+      {"a changed letter of the first entry", [](std::string& t) { t[5] ^= 0x20; }, false},
+      {"a changed count of the first entry", [](std::string& t) { t[256] = 3; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,6 +263,180 @@ TEST_F(ImportRecoveryTest, ATornEndIsCutOnlyWhereItIsTheImportsOwn) {
     EXPECT_EQ(ReadFileBytes("ZVNUEVO.TXT"), Typed);
     EXPECT_FALSE(PathExists("ZORVA.JNL"));
   }
+}
+
+// The learner edits ZVNUEVO.TXT (a line added at its end) after a power cut
+// at any call of the import: the next start and import leave each line in
+// ZORVA.DAT once, the old ones and the new one alike.
+TEST_F(ImportRecoveryTest, ZvnuevoEditedAfterAPowerCutIsImportedOnce) {
+  bool completed = false;
+  for (long n = 1; n < 500 && !completed; ++n) {
+    SCOPED_TRACE("power cut at call " + std::to_string(n));
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    Vocabulary(20);
+    WriteFileBytes("ZVNUEVO.TXT", Typed);
+    ASSERT_EQ(Start(), 0);
+    const int code = child::Run([n] {
+      OpenVocabulary();
+      faulty_os::Arm(faulty_os::Mode::PowerCut, n);
+      ImportNewVocabulary();
+      faulty_os::Disarm();
+    });
+    completed = code == 0;
+    ASSERT_TRUE(completed || code == faulty_os::PowerCutExit) << code;
+    std::string now;
+    if (PathExists("ZVNUEVO.TXT")) now = ReadFileBytes("ZVNUEVO.TXT");
+    WriteFileBytes("ZVNUEVO.TXT", now + "new > nuevo\r\n");
+    ASSERT_EQ(StartAndImport(), 0);
+    ExpectEachOnce(20, {"new > nuevo"});
+    EXPECT_TRUE(OwnJournals().empty());
+    EXPECT_FALSE(PathExists("ZORVA.JNX"));
+  }
+  EXPECT_TRUE(completed);
+}
+
+// A deck import killed part way (an injected stop at the first call by
+// which some of its entries are in ZORVA.DAT), then the deck's first line
+// mended: the next start takes every entry of that import off again, and
+// importing the deck once more gives each line once.
+TEST_F(ImportRecoveryTest, ADeckChangedAfterAKillIsUndoneWhole) {
+  std::string deck;
+  for (int i = 0; i < 20000; ++i) deck.append("w").append(std::to_string(i)).append("\tt\n");
+  Vocabulary(10);
+  const std::string before = ReadFileBytes("ZORVA.DAT");
+  WriteFileBytes("deck.tsv", "broken line\tt\n" + deck);
+  bool stopped = false;
+  for (long n = 1; n < 400 && !stopped; ++n) {
+    WriteFileBytes("ZORVA.DAT", before);
+    std::remove("ZORVA.JNL");
+    const int code = child::Run([n] {
+      OpenVocabulary();
+      faulty_os::Arm(faulty_os::Mode::Kill, n);
+      std::vector<DeckCounts> counts;
+      std::string error;
+      ImportDecks({{"deck.tsv", "deck.tsv"}}, DeckReading{}, counts, error);
+    });
+    ASSERT_EQ(code, faulty_os::KillExit) << "the import ended before it was stopped";
+    stopped = ReadFileBytes("ZORVA.DAT").size() > before.size() + 257 * 4096;
+  }
+  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(PathExists("ZORVA.JNL"));
+  WriteFileBytes("deck.tsv", "mended line\tt\n" + deck);
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == before) << "entries of the stopped import kept";
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  EXPECT_FALSE(PathExists("ZORVA.JNX"));
+  ASSERT_EQ(child::Run([] {
+              OpenVocabulary();
+              std::vector<DeckCounts> counts;
+              std::string error;
+              if (!ImportDecks({{"deck.tsv", "deck.tsv"}}, DeckReading{}, counts, error)) RunError(1, error);
+              Close(VocabFile);
+            }),
+            0);
+  auto seen = Lines();
+  EXPECT_EQ(seen.size(), 10u + 20001u);
+  EXPECT_EQ(seen["mended line > t"], 1);
+  EXPECT_EQ(seen["w19999 > t"], 1);
+}
+
+// The journal lives beside the file ZORVA.DAT leads to, where the lock is,
+// not in the folder the program was started in.
+TEST_F(ImportRecoveryTest, JournalLivesBesideTheLinkedVocabulary) {
+  fs::create_directory("data");
+  Vocabulary(30);
+  fs::rename("ZORVA.DAT", "data/ZORVA.DAT");
+  ASSERT_EQ(symlink("data/ZORVA.DAT", "ZORVA.DAT"), 0);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  InterruptImport("data/");
+  EXPECT_FALSE(PathExists("ZORVA.JNL"));
+  ASSERT_EQ(StartAndImport(), 0);
+  ExpectEachOnce(30);
+  EXPECT_FALSE(PathExists("data/ZORVA.JNL"));
+}
+
+// A journal that is there but cannot be read is no missing one: any one
+// call failing at the next start either stops it with a run-time error or
+// changes nothing of what the start does without it; the journal is never
+// set aside for it and the import is never kept half.
+TEST_F(ImportRecoveryTest, AJournalThatCannotBeReadStopsTheStart) {
+  Vocabulary(40);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  InterruptImport();
+  const std::string dat = ReadFileBytes("ZORVA.DAT"), journal = ReadFileBytes("ZORVA.JNL");
+  long calls = 0;
+  ASSERT_EQ(child::Run([] { OpenVocabulary(); }, &calls), 0);
+  const std::string recovered = ReadFileBytes("ZORVA.DAT");
+  ASSERT_LT(recovered.size(), dat.size());
+  for (int err : {EIO, EACCES}) {
+    for (long n = 1; n <= calls + 1; ++n) {
+      SCOPED_TRACE("errno " + std::to_string(err) + " at call " + std::to_string(n));
+      WriteFileBytes("ZORVA.DAT", dat);
+      WriteFileBytes("ZORVA.JNL", journal);
+      std::remove("ZORVA.JNX");
+      const int code = child::Run([n, err] {
+        faulty_os::Arm(faulty_os::Mode::Fail, n, err);
+        OpenVocabulary();
+      });
+      EXPECT_FALSE(PathExists("ZORVA.JNX"));
+      if (code == 0) {
+        EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == recovered);
+        EXPECT_FALSE(PathExists("ZORVA.JNL"));
+      } else {
+        EXPECT_TRUE(code == 5 || code == 29 || code == 30 || code == 162 || code == child::Refused) << code;
+        const std::string now = ReadFileBytes("ZORVA.DAT");
+        EXPECT_TRUE(now == dat || now == recovered);
+        if (now == dat) {
+          EXPECT_TRUE(PathExists("ZORVA.JNL"));
+        }
+      }
+    }
+  }
+}
+
+// Another user's file in the journal's place, even a whole and fitting
+// journal copied from the learner's own, is never read, trusted, renamed or
+// removed, and stops nothing: the learner's own stopped import is undone
+// from the journal made beside it, and a new import runs.
+TEST_F(ImportRecoveryTest, AnotherUsersJournalIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  constexpr uid_t Other = 65534;
+  Vocabulary(60);
+  WriteFileBytes("ZVNUEVO.TXT", Typed);
+  InterruptImport();
+  const std::string planted = ReadFileBytes("ZORVA.JNL");
+  // The learner's own journal takes another name beside the planted one.
+  fs::rename("ZORVA.JNL", "ZORVA.JNL.mine");
+  WriteFileBytes("ZORVA.JNL", planted);
+  ASSERT_EQ(chown("ZORVA.JNL", Other, Other), 0);
+  ASSERT_EQ(StartAndImport(), 0);
+  ExpectEachOnce(60);
+  EXPECT_EQ(ReadFileBytes("ZORVA.JNL"), planted);
+  EXPECT_FALSE(PathExists("ZORVA.JNL.mine"));
+  EXPECT_FALSE(PathExists("ZORVA.JNX"));
+  // Planted alone, before an ordinary start, it cuts nothing either.
+  const std::string dat = ReadFileBytes("ZORVA.DAT");
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(ReadFileBytes("ZORVA.DAT") == dat);
+  // And an import stopped with it there is still undone at the next start.
+  WriteFileBytes("ZVNUEVO.TXT", "more > mas\r\n");
+  bool stopped = false;
+  for (long n = 1; n < 200 && !stopped; ++n) {
+    WriteFileBytes("ZORVA.DAT", dat);
+    for (const std::string& j : OwnJournals()) std::remove(j.c_str());
+    ASSERT_EQ(child::Run([n] {
+                OpenVocabulary();
+                faulty_os::Arm(faulty_os::Mode::Kill, n);
+                ImportNewVocabulary();
+              }),
+              faulty_os::KillExit);
+    stopped = ReadFileBytes("ZORVA.DAT").size() > dat.size();
+  }
+  ASSERT_TRUE(stopped);
+  ASSERT_EQ(OwnJournals().size(), 1u);
+  ASSERT_EQ(StartAndImport(), 0);
+  ExpectEachOnce(60, {"more > mas"});
+  EXPECT_EQ(ReadFileBytes("ZORVA.JNL"), planted);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ using child::Refused;
 using Files = std::map<std::string, std::optional<std::string>>;
 
 const std::vector<std::string> Temporaries = {
-    file_names::VocabularyTemp, file_names::OrderedTemp, file_names::PurgedTemp, file_names::ProbeTemp,
+    file_names::VocabularyTemp, file_names::SeedTemp, file_names::OrderedTemp, file_names::PurgedTemp, file_names::ProbeTemp,
     file_names::NewVocabularyTemp, file_names::StudyListTemp,
     file_names::LearnedCopyTemp, file_names::ReadmeTemp,       file_names::ImportJournal,
     file_names::DirectoryProbe};

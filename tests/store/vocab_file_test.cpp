@@ -1,6 +1,9 @@
 #include "store/vocab_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +100,78 @@ TEST_F(OpenVocabularyTest, RefusalWhenTheFileCannotBeWritten) {
   EXPECT_EQ(scripted::ArrivalsLeft(), 0u);
   EXPECT_EQ(ReadFileBytes("ZORVA.DAT"), before);
   EXPECT_EQ(names(), namesBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// What a stop can leave beside the files: the only copy of a vocabulary
+// under ZORVA.TMP (from an older copy of the program, or a removal stopped
+// between its delete and its rename), or a temporary that differs from its
+// file. None of them is deleted; one that holds what the program itself
+// would write there goes.
+TEST(LeftoverTemporaries, NothingThatMayBeTheOnlyCopyIsDeleted) {
+  auto records = [](int n) {
+    std::string bytes = RecordBytes(HeaderText().Str(), 0);
+    for (int k = 0; k < n; ++k) bytes += RecordBytes("word " + std::to_string(k) + " > palabra", k % 14);
+    return bytes;
+  };
+  const std::string vocabulary = records(300), header = records(0);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;  // "" for a file that is gone; ZORVA.DAT's header aside
+  };
+  const Case cases[] = {
+      {"ZORVA.TMP alone becomes ZORVA.DAT", {{"ZORVA.TMP", vocabulary}}, {{"ZORVA.DAT", vocabulary}, {"ZORVA.TMP", ""}}},
+      {"ZORVA.TMP of the header alone too", {{"ZORVA.TMP", header}}, {{"ZORVA.DAT", header}, {"ZORVA.TMP", ""}}},
+      {"ZORVA.TMP cut inside a record is kept aside",
+       {{"ZORVA.TMP", vocabulary.substr(0, 257 * 5 + 3)}},
+       {{"ZORVA.TMP", ""}, {"ZORVA.TMP.leftover", vocabulary.substr(0, 257 * 5 + 3)}}},
+      {"ZORVA.TMP beside another ZORVA.DAT is kept aside",
+       {{"ZORVA.DAT", header}, {"ZORVA.TMP", vocabulary}},
+       {{"ZORVA.DAT", header}, {"ZORVA.TMP", ""}, {"ZORVA.TMP.leftover", vocabulary}}},
+      {"ZORVA.TMP equal to ZORVA.DAT goes",
+       {{"ZORVA.DAT", vocabulary}, {"ZORVA.TMP", vocabulary}},
+       {{"ZORVA.DAT", vocabulary}, {"ZORVA.TMP", ""}, {"ZORVA.TMP.leftover", ""}}},
+      {"a removal's temporary that differs is kept aside",
+       {{"ZORVA.DAT", vocabulary}, {"ZORVA.PUR", header}},
+       {{"ZORVA.PUR", ""}, {"ZORVA.PUR.leftover", header}}},
+      {"an earlier leftover stays beside a new one",
+       {{"ZORVA.DAT", vocabulary}, {"ZORVA.ORD", header}, {"ZORVA.ORD.leftover", "older"}},
+       {{"ZORVA.ORD", ""}, {"ZORVA.ORD.leftover", "older"}}},
+      {"ZVNUEVO.TMP that differs is kept aside",
+       {{"ZVNUEVO.TXT", "\r\n"}, {"ZVNUEVO.TMP", "a > b\r\n"}},
+       {{"ZVNUEVO.TMP", ""}, {"ZVNUEVO.TXT", "\r\n"}, {"ZVNUEVO.TMP.leftover", "a > b\r\n"}}},
+      {"ZVCOPIA.TMP equal to ZVCOPIA.TXT goes",
+       {{"ZVCOPIA.TXT", "x\r\n"}, {"ZVCOPIA.TMP", "x\r\n"}},
+       {{"ZVCOPIA.TMP", ""}, {"ZVCOPIA.TMP.leftover", ""}}},
+      {"an empty temporary goes", {{"ZVLISTA.TMP", ""}}, {{"ZVLISTA.TMP", ""}, {"ZVLISTA.TMP.leftover", ""}}},
+      {"a seeding's first records go", {{"ZORVA.NEW", header}}, {{"ZORVA.NEW", ""}, {"ZORVA.NEW.leftover", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("zorva-leftover-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const std::string back = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    for (const auto& [name, bytes] : c.before) WriteFileBytes(name, bytes);
+    OpenVocabulary();
+    Close(VocabFile);
+    for (const auto& [name, bytes] : c.after) {
+      if (bytes.empty()) {
+        EXPECT_FALSE(PathExists(name)) << name;
+      } else {
+        ASSERT_TRUE(PathExists(name)) << name;
+        EXPECT_TRUE(ReadFileBytes(name) == bytes) << name;
+      }
+    }
+    std::filesystem::current_path(back);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -742,6 +742,41 @@ int Unlink(const char* path) {
   if (r == 0 && Recording()) faulty_os::recorder::Unlinked(path, node);
   return r;
 }
+namespace {
+// The recorder knows files by their paths: the folder's own, then the name.
+std::string PathAt(int dir, const char* path) {
+  std::string full = path;
+  if (dir == AT_FDCWD || (!full.empty() && full[0] == '/')) return full;
+  char folder[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(dir);
+  const ssize_t len = ::readlink(link.c_str(), folder, sizeof folder);
+  return len > 0 ? std::string(folder, static_cast<size_t>(len)) + "/" + full : full;
+}
+}  // namespace
+int Renameat(int fromDir, const char* from, int toDir, const char* to) {
+  if (Intercept()) return -1;
+  const std::string a = PathAt(fromDir, from), b = PathAt(toDir, to);
+  const unsigned long long node = Recording() ? faulty_os::recorder::NodeOfPath(a.c_str()) : 0;
+  int r = ::renameat(fromDir, from, toDir, to);
+  if (r == 0 && Recording()) faulty_os::recorder::Renamed(a.c_str(), b.c_str(), node);
+  return r;
+}
+int RenameatNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  if (Intercept()) return -1;
+  const std::string a = PathAt(fromDir, from), b = PathAt(toDir, to);
+  const unsigned long long node = Recording() ? faulty_os::recorder::NodeOfPath(a.c_str()) : 0;
+  int r = ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+  if (r == 0 && Recording()) faulty_os::recorder::Renamed(a.c_str(), b.c_str(), node);
+  return r;
+}
+int Unlinkat(int dir, const char* path) {
+  if (Intercept()) return -1;
+  const std::string a = PathAt(dir, path);
+  const unsigned long long node = Recording() ? faulty_os::recorder::NodeOfPath(a.c_str()) : 0;
+  int r = ::unlinkat(dir, path, 0);
+  if (r == 0 && Recording()) faulty_os::recorder::Unlinked(a.c_str(), node);
+  return r;
+}
 int Fchmod(int fd, mode_t m) {
   if (Intercept()) return -1;
   int r = ::fchmod(fd, m);
@@ -749,6 +784,7 @@ int Fchmod(int fd, mode_t m) {
   return r;
 }
 int Access(const char* path, int m) { return Intercept() ? -1 : ::access(path, m); }
+int Faccessat(int dir, const char* path, int m) { return Intercept() ? -1 : ::faccessat(dir, path, m, 0); }
 int Fallocate(int fd, off_t length) {
   if (Intercept()) return -1;
   int r = ::fallocate(fd, 0, 0, length);

@@ -177,6 +177,12 @@ BOOL Delete(const wchar_t* path) {
   if (Meet([&] { return "delete " + Base(path); })) return FALSE;
   return DeleteFileW(path);
 }
+HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) {
+  if (Meet([&] { return "find " + Base(pattern); })) return INVALID_HANDLE_VALUE;
+  return FindFirstFileW(pattern, data);
+}
+BOOL FindNext(HANDLE h, WIN32_FIND_DATAW* data) { return FindNextFileW(h, data); }
+BOOL FindClose(HANDLE h) { return ::FindClose(h); }
 
 void* MapForReading(HANDLE h, size_t length, uint64_t at) {
   if (Meet([&] { return "map " + NameOf(h); })) return nullptr;

@@ -4,13 +4,17 @@
 // stop the process there.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +103,7 @@ std::string Joined(std::string path, const std::vector<std::string>& parts, size
 }
 
 // 0 or the DOS error of a part that could not be looked at.
-int Resolve(std::string_view name, Resolved& out) {
+int Resolve(std::string_view name, Resolved& out, bool followLast = true) {
   out = Resolved{};
   auto split = [](std::string_view text, std::vector<std::string>& into) {
     std::vector<std::string> parts;
@@ -137,6 +141,25 @@ int Resolve(std::string_view name, Resolved& out) {
   if (int err = startAt(!name.empty() && name[0] == '/'); err != 0) return err;
   const uid_t self = ::geteuid();
   int hops = 0;
+  // The first link followed that is not the user's own, as it was found,
+  // and the owners of all such links: the name leads where they point only
+  // if the file there (or the folder it would be made in) belongs to each
+  // of them; otherwise it leads to that first link itself.
+  Resolved firstForeign;
+  bool sawForeign = false;
+  std::vector<uid_t> foreignOwners;
+  auto intoOwnersFiles = [&](uid_t owner) {
+    for (uid_t o : foreignOwners)
+      if (o != owner) return false;
+    return true;
+  };
+  auto settle = [&](int err) {
+    if (err != 0 || !sawForeign) return err;
+    uid_t owner = folderOwner;
+    if (out.Exists) owner = out.St.st_uid;
+    if (!intoOwnersFiles(owner)) out = std::move(firstForeign);
+    return 0;
+  };
   while (!todo.empty()) {
     const std::string part = todo.front();
     todo.erase(todo.begin());
@@ -164,10 +187,25 @@ int Resolve(std::string_view name, Resolved& out) {
       }
       todo.insert(todo.begin(), part);
       out.Path = Joined(path, todo, 0);
-      return 0;
+      return settle(0);
     }
-    if (S_ISLNK(st.st_mode) && (st.st_uid == self || st.st_uid == folderOwner)) {
+    // The name's own last part, when it is not to be followed, is taken as it is.
+    const bool follow = followLast || !todo.empty();
+    if (follow && S_ISLNK(st.st_mode) && (st.st_uid == self || st.st_uid == folderOwner)) {
       if (++hops > 40) return dos_error::PathNotFound;
+      if (st.st_uid != self) {
+        if (!sawForeign) {
+          sawForeign = true;
+          firstForeign.Path = path + part;
+          int copy = ::fcntl(static_cast<int>(folder.Os()), F_DUPFD_CLOEXEC, 0);
+          if (copy < 0) return LastError();
+          firstForeign.Folder = FileHandle(copy);
+          firstForeign.Last = part;
+          firstForeign.St = st;
+          firstForeign.Exists = true;
+        }
+        foreignOwners.push_back(st.st_uid);
+      }
       char buf[PATH_MAX];
       ssize_t n = os::Readlinkat(dir, part.c_str(), buf, sizeof buf);
       if (n < 0) return LastError();
@@ -184,13 +222,13 @@ int Resolve(std::string_view name, Resolved& out) {
       out.Last = part;
       out.St = st;
       out.Exists = true;
-      return 0;
+      return settle(0);
     }
     if (!S_ISDIR(st.st_mode)) {
       // A file where a folder is named: the calls on the name report it.
       todo.insert(todo.begin(), part);
       out.Path = Joined(path, todo, 0);
-      return 0;
+      return settle(0);
     }
     if (int err = enter(dir, part.c_str()); err != 0) return err;
     path += part;
@@ -200,7 +238,7 @@ int Resolve(std::string_view name, Resolved& out) {
   out.Path = path.empty() ? "." : path;
   out.Exists = true;
   if (os::Fstat(static_cast<int>(folder.Os()), &out.St) != 0) return LastError();
-  return 0;
+  return settle(0);
 }
 
 // Opens `path` only when it is a regular file: a FIFO, a socket, a device
@@ -287,24 +325,6 @@ int SyncDirectory(const std::string& pathInIt) {
   return 0;
 }
 
-void SyncDirectoryOrFail(const std::string& pathInIt, std::string_view place) {
-  int err = SyncDirectory(pathInIt);
-  if (err != 0) RunError(err, PlaceOf("flush", place));
-}
-
-// `path` is resolved already: a link in its place is one not followed.
-int CheckReplaceablePath(const std::string& path) {
-  struct stat st;
-  if (os::Lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return 0;
-    return LastError();
-  }
-  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
-  if (os::Access(path.c_str(), W_OK) != 0) return LastError();
-  return 0;
-}
-
 // A new file, made exclusively after a stale one of that name is removed;
 // never followed through a link. 0 or the DOS error.
 int CreateExclusive(const std::string& path, int accessFlags, FileHandle& out) {
@@ -330,7 +350,10 @@ int FileHandle::Close() {
 
 // --- What the shared layer asks ------------------------------------------------
 
+
 namespace file_system {
+
+void (*AfterResolve)(std::string_view name) = nullptr;
 
 int OpenRegular(const std::string& path, Access access, FileHandle& out) {
   const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
@@ -355,20 +378,32 @@ int64_t ReadNext(const FileHandle& h, void* data, size_t size, int& err) {
   }
 }
 
-int OpenAppend(const std::string& path, FileHandle& out) { return ::OpenRegular(path, O_WRONLY | O_APPEND, out); }
+// A file without any write permission bit is read-only also for root, as
+// for every other file the program writes.
+int OpenAppend(const std::string& path, FileHandle& out) {
+  FileHandle h;
+  if (int err = ::OpenRegular(path, O_WRONLY | O_APPEND, h); err != 0) return err;
+  struct stat st;
+  if (os::Fstat(Fd(h), &st) != 0) return LastError();
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
+}
 
 int Append(const FileHandle& h, const void* data, size_t size) { return WriteAll(Fd(h), data, size, -1); }
 
+// Tried without blocking and, while another holds the lock, again after a
+// short nap on the signals' wake pipe: a signal that asks to end ends the
+// wait at once, also one that lands just after a look at the signals.
 int LockExclusive(const FileHandle& h) {
-  while (os::Flock(Fd(h), LOCK_EX) != 0) {
-    if (errno == EINTR) {
-      signals::Check();  // a signal that asks to end ends the wait
-      continue;
-    }
+  for (;;) {
+    signals::Check();
+    if (os::Flock(Fd(h), LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;  // no locks here
-    return LastError();
+    if (errno != EWOULDBLOCK) return LastError();
+    signals::Nap(20);
   }
-  return 0;
 }
 
 int SizeOf(const FileHandle& h, int64_t& bytes) {
@@ -486,23 +521,327 @@ void StartWriteback(RecordFile& f, int32_t record, int32_t count) {
   os::StartWriteback(Fd(f.Handle), OffsetOf(f, record), OffsetOf(f, count));
 }
 
+// --- Files of the program's own, in a held folder ---------------------------------
+
+namespace {
+
+int HeldFd(const HeldFolder& in) { return in.Handle.IsOpen() ? static_cast<int>(in.Handle.Os()) : AT_FDCWD; }
+
+// A part of a name that no earlier run could have guessed and taken.
+std::string UniquePart() {
+  uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v))
+    v = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(::time(nullptr));
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+enum class Kind { Missing, Ours, Other };
+
+// What is at `leaf`, never following a link. `err` gets the DOS error of a
+// look that failed (then Other).
+Kind KindAt(const HeldFolder& in, const std::string& leaf, int& err, struct stat* out = nullptr) {
+  err = 0;
+  struct stat st;
+  if (os::Fstatat(HeldFd(in), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return Kind::Missing;
+    err = LastError();
+    return Kind::Other;
+  }
+  if (out != nullptr) *out = st;
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() ? Kind::Ours : Kind::Other;
+}
+
+int SyncHeld(const HeldFolder& in) {
+  if (!in.Handle.IsOpen()) return SyncDirectory("./");
+  int r;
+  do {
+    r = os::Fsync(HeldFd(in));
+  } while (r != 0 && errno == EINTR);
+  // A folder held only to be walked from, or one a file system cannot flush.
+  if (r != 0 && errno != EINVAL && errno != ENOTSUP && errno != EBADF) return LastError();
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+int Hold(std::string_view name, HeldFolder& out, std::string& leaf, bool followLast) {
+  Resolved r;
+  if (int err = Resolve(name, r, followLast); err != 0) return err;
+  if (!r.Folder.IsOpen() || r.Last.empty()) return r.Exists ? dos_error::PathNotFound : dos_error::FileNotFound;
+  // Opened for reading as well, so that the folder itself can be flushed.
+  int fd;
+  do {
+    fd = os::Openat(static_cast<int>(r.Folder.Os()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  out.Handle = fd >= 0 ? FileHandle(fd) : std::move(r.Folder);
+  out.Path = DirOf(r.Path);
+  leaf = r.Last;
+  if (file_system::AfterResolve != nullptr) file_system::AfterResolve(name);
+  return 0;
+}
+
+}  // namespace
+
+int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) { return Hold(name, out, leaf, true); }
+
+int HoldFolderOfName(std::string_view name, HeldFolder& out, std::string& leaf) { return Hold(name, out, leaf, false); }
+
+namespace {
+
+// The read-only rule at `leaf` of a held folder, a link there not followed.
+int CheckReplaceableAt(const HeldFolder& in, const std::string& leaf) {
+  struct stat st;
+  if (os::Fstatat(HeldFd(in), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return 0;
+    return LastError();
+  }
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return dos_error::AccessDenied;
+  if (os::Faccessat(HeldFd(in), leaf.c_str(), W_OK) != 0) return LastError();
+  return 0;
+}
+
+// `leaf` where that name is free or holds something of the user's own,
+// else the name with a part no one had.
+std::string FreeLeaf(const HeldFolder& in, std::string_view leaf) {
+  std::string name(leaf);
+  for (;;) {
+    struct stat st;
+    if (os::Fstatat(HeldFd(in), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == ::geteuid()) return name;
+    name = std::string(leaf) + '.' + UniquePart();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ReadOwnFile, with what the open file's fstat says in `st`.
+int ReadOwnAt(const HeldFolder& in, const std::string& name, std::string& bytes, struct stat& st) {
+  bytes.clear();
+  int err = 0;
+  switch (KindAt(in, name, err, &st)) {
+    case Kind::Missing: return dos_error::FileNotFound;
+    case Kind::Other: return err != 0 ? err : NotOurs;
+    case Kind::Ours: break;
+  }
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? NotOurs : errno == ENOENT ? dos_error::FileNotFound : LastError();
+  FileHandle h(fd);
+  // The file opened must be the one looked at: another one swapped in is not ours.
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return NotOurs;
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = os::Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes.clear();
+      return LastError();
+    }
+    if (n == 0) return 0;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
+  struct stat st;
+  return ReadOwnAt(in, std::string(leaf), bytes, st);
+}
+
+// Kill: no file, the old one of ours, or the new one whole. Power cut: the
+// same, as the file and then its folder are flushed.
+int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes, std::string& made) {
+  std::string name(leaf);
+  int err = 0;
+  switch (KindAt(in, name, err)) {
+    case Kind::Missing: break;
+    case Kind::Ours:
+      if (os::Unlinkat(HeldFd(in), name.c_str()) != 0 && errno != ENOENT) return LastError();
+      break;
+    case Kind::Other:
+      if (err != 0) return err;
+      name = std::string(leaf) + '.' + UniquePart();
+      break;
+  }
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  FileHandle h(fd);
+  err = WriteAll(fd, bytes.data(), bytes.size(), 0);
+  if (err == 0) err = FsyncFd(fd);
+  if (err == 0) err = h.Close();
+  if (err == 0) err = SyncHeld(in);
+  if (err != 0) {
+    h.Close();
+    os::Unlinkat(HeldFd(in), name.c_str());
+    return err;
+  }
+  made = name;
+  return 0;
+}
+
+// Kill: all or none, as the bytes go in one write. Power cut: also a first part.
+int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes) {
+  const std::string name(leaf);
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? NotOurs : LastError();
+  FileHandle h(fd);
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return NotOurs;
+  int err = WriteAll(fd, bytes.data(), bytes.size(), -1);
+  if (err == 0) err = FsyncFd(fd);
+  if (err == 0) err = h.Close();
+  return err;
+}
+
+int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
+  const std::string name(leaf);
+  int err = 0;
+  switch (KindAt(in, name, err)) {
+    case Kind::Missing: return 0;
+    case Kind::Other: return err != 0 ? err : NotOurs;
+    case Kind::Ours: break;
+  }
+  if (os::Unlinkat(HeldFd(in), name.c_str()) != 0) return errno == ENOENT ? 0 : LastError();
+  return SyncHeld(in);
+}
+
+namespace file_system {
+
+int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  // unlinkat removes a link itself, never its target.
+  if (os::Unlinkat(HeldFd(in), leaf.c_str()) != 0 && errno != ENOENT) return LastError();
+  const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), leaf.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  out = FileHandle(fd);
+  return 0;
+}
+
+int RemoveIn(const HeldFolder& in, const std::string& leaf) {
+  return os::Unlinkat(HeldFd(in), leaf.c_str()) == 0 ? 0 : LastError();
+}
+
+int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to) {
+  return os::Renameat(HeldFd(in), from.c_str(), HeldFd(in), to.c_str()) == 0 ? 0 : LastError();
+}
+
+int SyncFolder(const HeldFolder& in) { return SyncHeld(in); }
+
+std::string FreeNameIn(const HeldFolder& in, std::string_view leaf) { return FreeLeaf(in, leaf); }
+
+}  // namespace file_system
+
+int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
+  const std::string name(leaf);
+  struct stat st;
+  if (os::Fstatat(HeldFd(in), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : LastError();
+  if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) return NotOurs;
+  if (os::Unlinkat(HeldFd(in), name.c_str()) != 0) return errno == ENOENT ? 0 : LastError();
+  return SyncHeld(in);
+}
+
+int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names) {
+  names.clear();
+  int err = 0;
+  if (KindAt(in, std::string(leaf), err) == Kind::Ours) names.emplace_back(leaf);
+  if (err != 0) return err;
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    err = LastError();
+    ::close(fd);
+    return err;
+  }
+  const std::string prefix = std::string(leaf) + ".";
+  std::vector<std::string> others;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+      if (KindAt(in, name, err) == Kind::Ours) others.push_back(name);
+      if (err != 0) break;
+    }
+    errno = 0;
+  }
+  if (err == 0 && errno != 0) err = LastError();
+  ::closedir(d);
+  std::sort(others.begin(), others.end());
+  names.insert(names.end(), others.begin(), others.end());
+  return err;
+}
+
+// Kill or power cut: the old name or the new one.
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn) {
+  const std::string from(leaf);
+  std::string to(aside);
+  int err = 0;
+  if (KindAt(in, from, err) != Kind::Ours) return err;
+  const Kind there = KindAt(in, to, err);
+  if (there == Kind::Other && err != 0) return err;
+  int r;
+  if (there == Kind::Other || (there == Kind::Ours && !replaceOwn)) {
+    // Another's file of that name stays; ours goes beside it.
+    do {
+      to = std::string(aside) + '.' + UniquePart();
+      r = os::RenameatNoReplace(HeldFd(in), from.c_str(), HeldFd(in), to.c_str());
+    } while (r != 0 && errno == EEXIST);
+  } else {
+    r = os::Renameat(HeldFd(in), from.c_str(), HeldFd(in), to.c_str());
+  }
+  if (r != 0) return LastError();
+  return SyncHeld(in);
+}
+
 // --- Whole-file replacement ------------------------------------------------------
 
 Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  target_ = ResolveLinks(target);
-  int refused = CheckReplaceablePath(target_);
+  if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  target_ = folder_.Path + leaf_;
+  int refused = CheckReplaceableAt(folder_, leaf_);
   if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
-  temp_.Name = DirOf(target_) + std::string(tempName);
+  tempLeaf_ = FreeLeaf(folder_, tempName);
+  temp_.Name = folder_.Path + tempLeaf_;
   temp_.RecSize = recSize;
   temp_.Pos = 0;
-  int err = CreateExclusive(temp_.Name, O_RDWR, temp_.Handle);
-  if (err != 0) RunError(err, PlaceOf("create", tempName));
+  // A stale one of ours goes first: unlinkat removes a link itself, never its target.
+  if (os::Unlinkat(HeldFd(folder_), tempLeaf_.c_str()) != 0 && errno != ENOENT)
+    RunError(LastError(), PlaceOf("create", tempName));
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(folder_), tempLeaf_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RunError(LastError(), PlaceOf("create", tempName));
+  temp_.Handle = FileHandle(fd);
 }
 
 Replacement::~Replacement() {
   if (committed_) return;
   temp_.Handle.Close();
-  os::Unlink(temp_.Name.c_str());
+  os::Unlinkat(HeldFd(folder_), tempLeaf_.c_str());
 }
 
 // Kill or power cut at any moment: the old file or the new one under the
@@ -519,7 +858,7 @@ void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
   // A target not there yet has no rights to keep. A file system without such
   // rights (FAT) refuses them; its files all have the rights of the mount,
   // the old one's too.
-  if (os::Lstat(target_.c_str(), &old) != 0) {
+  if (os::Fstatat(HeldFd(folder_), leaf_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) RunError(LastError(), PlaceOf("rewrite", target_));
   } else if (S_ISREG(old.st_mode) && os::Fchmod(fd, old.st_mode & 07777) != 0 && errno != EPERM &&
              errno != EOPNOTSUPP) {
@@ -529,9 +868,10 @@ void Replacement::Commit(RecordFile* /*replaced: renamed over while open*/) {
   if (err != 0) RunError(err, PlaceOf("flush", temp_.Name));
   err = temp_.Handle.Close();
   if (err != 0) RunError(err, PlaceOf("close", temp_.Name));
-  if (os::Rename(temp_.Name.c_str(), target_.c_str()) != 0) RunError(LastError(), PlaceOf("rename", temp_.Name));
+  if (os::Renameat(HeldFd(folder_), tempLeaf_.c_str(), HeldFd(folder_), leaf_.c_str()) != 0)
+    RunError(LastError(), PlaceOf("rename", temp_.Name));
   committed_ = true;
-  SyncDirectoryOrFail(target_, target_);
+  if (err = SyncHeld(folder_); err != 0) RunError(err, PlaceOf("flush", target_));
 }
 
 // --- Plain file operations ------------------------------------------------------
@@ -547,7 +887,12 @@ FileIdentity IdentityOf(std::string_view name) {
   return FileIdentity{static_cast<uint64_t>(r.St.st_dev), static_cast<uint64_t>(r.St.st_ino), true};
 }
 
-int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
+int CheckReplaceable(std::string_view name) {
+  HeldFolder folder;
+  std::string leaf;
+  if (int err = HoldFolderOf(name, folder, leaf); err != 0) return err == dos_error::FileNotFound ? 0 : err;
+  return CheckReplaceableAt(folder, leaf);
+}
 
 namespace {
 
@@ -557,26 +902,16 @@ int64_t Nanoseconds(const struct timespec& t) {
 
 }  // namespace
 
+// Another user's file in its place (a shared folder) is none of ours.
 bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
   bytes.clear();
-  const std::string path(name);
-  int fd = OpenRaw(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  FileHandle h(fd);
+  HeldFolder folder;
+  std::string leaf;
+  if (HoldFolderOfName(name, folder, leaf) != 0) return false;
   struct stat st;
-  if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (ReadOwnAt(folder, leaf, bytes, st) != 0) return false;
   modified = Nanoseconds(st.st_mtim);
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = os::Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
+  return true;
 }
 
 int64_t ModifiedTime(std::string_view name) {
@@ -616,19 +951,13 @@ long LockHolder(const struct stat& st) {
 }  // namespace
 
 long LockVocabulary(std::string_view name) {
-  std::string dir;
-  try {
-    dir = DirOf(ResolveLinks(name));
-  } catch (const RuntimeError&) {
-    return 0;  // a broken link is reported when the file is opened
-  }
-  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
-  if (dir.empty()) dir.push_back('.');
-  int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return 0;
-  FileHandle h(fd);
+  HeldFolder folder;
+  std::string leaf;
+  // A broken link or a missing folder is reported when the file is opened.
+  if (HoldFolderOf(name, folder, leaf) != 0) return 0;
+  const int fd = HeldFd(folder);
   if (os::Flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    lockHandle = std::move(h);
+    lockHandle = std::move(folder.Handle);
     return 0;
   }
   if (errno != EWOULDBLOCK) return 0;  // a file system without locks

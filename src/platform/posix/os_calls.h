@@ -27,9 +27,14 @@ int Openat(int dir, const char* path, int flags, mode_t mode = 0666);
 int Fstatat(int dir, const char* path, struct stat* st, int flags);
 ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n);
 int Rename(const char* from, const char* to);
+int Renameat(int fromDir, const char* from, int toDir, const char* to);
+// Fails with EEXIST where `to` is taken.
+int RenameatNoReplace(int fromDir, const char* from, int toDir, const char* to);
+int Unlinkat(int dir, const char* path);
 int Unlink(const char* path);
 int Fchmod(int fd, mode_t mode);
 int Access(const char* path, int mode);
+int Faccessat(int dir, const char* path, int mode);
 int Fallocate(int fd, off_t length);
 int StartWriteback(int fd, off_t at, off_t length);
 int Flock(int fd, int operation);

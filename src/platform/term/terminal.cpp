@@ -7,6 +7,9 @@
 // (shutdown, Ctrl+Z, a child program, a crash), everything it switched on is
 // switched off again: normal screen, cursor shown in the terminal's own style,
 // mouse reporting and keypad mode off, line settings as found.
+// Before the curses headers, whose macros (lines, columns) clash with its names.
+#include "platform/files.h"
+
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/term/wait_hook.h"
 #include "platform/bios_cursor.h"
 #include "platform/clock.h"
 #include "platform/cp850.h"
@@ -92,7 +96,8 @@ volatile sig_atomic_t continued = 0;
 struct sigaction startStop, startContinue;  // SIGTSTP and SIGCONT as the program found them
 bool stopHandled = false;
 
-constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults and the other signals whose default ends the process with a core.
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 struct sigaction startFatal[sizeof FatalSignals / sizeof FatalSignals[0]];
 
 constexpr const char* MotionOn = "\033[?1003h";
@@ -125,7 +130,10 @@ std::string CursorStyle(int style) {
   return tiparm(ss, style);
 }
 
-void OnStop(int) { stopRequested = 1; }
+void OnStop(int) {
+  stopRequested = 1;
+  signals::WakeFromHandler();
+}
 void OnContinue(int) { continued = 1; }
 
 void OnFatal(int sig) {
@@ -452,20 +460,12 @@ bool HungUp() {
   return ::poll(&in, 1, 0) >= 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-// Reads one input from the terminal, waiting for it when `wait`; false when
-// there was none.
-bool Pump(bool wait) {
-  if (hold != Hold::Program) return false;
-  ServeSignals();
-  timeout(wait ? -1 : 0);
+// Takes one input that is there now; false when there was none.
+bool TakeWaiting() {
+  timeout(0);
   wint_t ch;
   int r = get_wch(&ch);
-  if (r == ERR) {
-    // A blocking read only fails for a signal or a terminal that is gone.
-    ServeSignals();
-    if (wait && HungUp()) RunError(dos_error::HardwareFailure, "read keyboard");
-    return false;
-  }
+  if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
     TakeKeyCode(ch);
   } else if (ch == 27) {
@@ -474,6 +474,40 @@ bool Pump(bool wait) {
     TakeChar(ch);
   }
   return true;
+}
+
+// Waits until the terminal has input or a signal has come: the terminal and
+// the signals' wake pipe are polled together, so a signal that lands after
+// the last check ends the wait at once instead of at the next key.
+void WaitForInputOrSignal() {
+  // The screen is painted: what a replacement put off is done now, while
+  // the learner reads.
+  ReleaseRetired();
+  if (term_hooks::BeforeKeyWait != nullptr) term_hooks::BeforeKeyWait();
+  struct pollfd fds[2] = {{inFd, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+  const nfds_t n = fds[1].fd >= 0 ? 2 : 1;
+  if (::poll(fds, n, -1) < 0) return;  // a signal (a resize among them): looked at by the caller
+  if (n == 2 && (fds[1].revents & POLLIN) != 0) {
+    char drained[64];
+    while (::read(fds[1].fd, drained, sizeof drained) > 0) {
+    }
+  }
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
+    RunError(dos_error::HardwareFailure, "read keyboard");
+}
+
+// Reads one input from the terminal, waiting for it when `wait`; false when
+// there was none.
+bool Pump(bool wait) {
+  if (hold != Hold::Program) return false;
+  for (;;) {
+    ServeSignals();
+    // What ncurses has read ahead already is taken before any wait.
+    if (TakeWaiting()) return true;
+    if (!wait) return false;
+    if (HungUp()) RunError(dos_error::HardwareFailure, "read keyboard");
+    WaitForInputOrSignal();
+  }
 }
 
 void DrainWaiting() {
@@ -578,6 +612,12 @@ std::string LeaveSequence() {
 }
 
 }  // namespace
+
+namespace term_hooks {
+
+void (*BeforeKeyWait)() = nullptr;
+
+}  // namespace term_hooks
 
 namespace crt {
 

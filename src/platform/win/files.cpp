@@ -189,6 +189,8 @@ int FileHandle::Close() {
 
 namespace file_system {
 
+void (*AfterResolve)(std::string_view name) = nullptr;
+
 int OpenRegular(const std::string& path, Access access, FileHandle& out) {
   // Writing asks to read the attributes too, to learn the size.
   const DWORD rights = access == Access::Read    ? GENERIC_READ
@@ -370,6 +372,195 @@ void Reserve(RecordFile& f, int64_t bytes) {
 // it; its cache writes behind by itself.
 void StartWriteback(RecordFile&, int32_t, int32_t) {}
 
+namespace {
+
+bool ReadAll(HANDLE h, std::string& bytes) {
+  char buf[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!winos::Read(h, buf, sizeof buf, &n) && GetLastError() != ERROR_HANDLE_EOF) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, n);
+  }
+}
+
+}  // namespace
+
+// --- Files of the program's own, in a held folder ---------------------------------
+// The folder is held open without delete sharing, so that nobody can rename
+// it or put another in its place while the program works in it; calls name
+// files by the held folder's path and the leaf. No owners here: every
+// regular file that is no link is the program's own.
+
+namespace {
+
+std::string InHeld(const HeldFolder& in, std::string_view leaf) { return in.Path + std::string(leaf); }
+
+std::string UniquePart() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%08lx%08llx", GetCurrentProcessId(), static_cast<unsigned long long>(t.QuadPart));
+  return buf;
+}
+
+enum class Kind { Missing, Ours, Other };
+
+Kind KindAt(const HeldFolder& in, std::string_view leaf) {
+  const DWORD a = winos::Attributes(Wide(InHeld(in, leaf)).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? Kind::Missing : Kind::Other;
+  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 ? Kind::Ours
+                                                                                                    : Kind::Other;
+}
+
+}  // namespace
+
+namespace {
+
+int Hold(const std::string& path, HeldFolder& out, std::string& leaf, std::string_view name) {
+  out.Path = DirOf(path);
+  leaf = path.substr(out.Path.size());
+  if (leaf.empty()) return dos_error::PathNotFound;
+  const std::wstring w = Wide(out.Path.empty() ? std::string(".") : out.Path);
+  HANDLE h = winos::Create(w.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS);
+  // A folder that is not there is a path not found, as DOS reports it.
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? dos_error::PathNotFound : LastError();
+  out.Handle = Own(h);
+  if (file_system::AfterResolve != nullptr) file_system::AfterResolve(name);
+  return 0;
+}
+
+}  // namespace
+
+int HoldFolderOf(std::string_view name, HeldFolder& out, std::string& leaf) {
+  return Hold(ResolveLinks(name), out, leaf, name);
+}
+
+int HoldFolderOfName(std::string_view name, HeldFolder& out, std::string& leaf) {
+  return Hold(std::string(name), out, leaf, name);
+}
+
+int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
+  bytes.clear();
+  switch (KindAt(in, leaf)) {
+    case Kind::Missing: return dos_error::FileNotFound;
+    case Kind::Other: return NotOurs;
+    case Kind::Ours: break;
+  }
+  FileHandle h;
+  if (int err = OpenRegular(InHeld(in, leaf), GENERIC_READ, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(Handle(h), &info)) return LastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NotOurs;
+  return ReadAll(Handle(h), bytes) ? 0 : dos_error::HardwareFailure;
+}
+
+int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes, std::string& made) {
+  std::string name(leaf);
+  if (KindAt(in, name) == Kind::Other) {
+    name += '.';
+    name += UniquePart();
+  }
+  FileHandle h;
+  int err = CreateExclusive(InHeld(in, name), GENERIC_WRITE, h);
+  if (err != 0) return err;
+  err = WriteAll(Handle(h), bytes.data(), bytes.size(), 0);
+  if (err == 0) err = FlushHandle(Handle(h));
+  if (err == 0) err = h.Close();
+  if (err == 0) err = SyncDirectory(InHeld(in, name));
+  if (err != 0) {
+    h.Close();
+    winos::Delete(Wide(InHeld(in, name)).c_str());
+    return err;
+  }
+  made = name;
+  return 0;
+}
+
+int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes) {
+  if (KindAt(in, leaf) != Kind::Ours) return NotOurs;
+  FileHandle h;
+  if (int err = OpenRegular(InHeld(in, leaf), GENERIC_WRITE, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(Handle(h), &info)) return LastError();
+  int err = WriteAll(Handle(h), bytes.data(), bytes.size(), BytesIn(info));
+  if (err == 0) err = FlushHandle(Handle(h));
+  if (err == 0) err = h.Close();
+  return err;
+}
+
+int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
+  switch (KindAt(in, leaf)) {
+    case Kind::Missing: return 0;
+    case Kind::Other: return NotOurs;
+    case Kind::Ours: break;
+  }
+  const std::wstring w = Wide(InHeld(in, leaf));
+  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  return SyncDirectory(InHeld(in, leaf));
+}
+
+namespace file_system {
+
+int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  return CreateNew(in.Path + leaf, access, out);
+}
+int RemoveIn(const HeldFolder& in, const std::string& leaf) { return Remove(in.Path + leaf); }
+int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to) {
+  return MoveName(in.Path + from, in.Path + to);
+}
+int SyncFolder(const HeldFolder& in) { return SyncDirectory(in.Path + "."); }
+std::string FreeNameIn(const HeldFolder&, std::string_view leaf) { return std::string(leaf); }
+
+}  // namespace file_system
+
+int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
+  const std::wstring w = Wide(InHeld(in, leaf));
+  const DWORD a = winos::Attributes(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotOurs;
+  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  return SyncDirectory(InHeld(in, leaf));
+}
+
+int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::string>& names) {
+  names.clear();
+  if (KindAt(in, leaf) == Kind::Ours) names.emplace_back(leaf);
+  WIN32_FIND_DATAW data;
+  HANDLE find = winos::FindFirst(Wide(InHeld(in, std::string(leaf) + ".*")).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  std::vector<std::string> others;
+  const std::string prefix = std::string(leaf) + ".";
+  do {
+    const std::string name = Narrow(data.cFileName);
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && KindAt(in, name) == Kind::Ours)
+      others.push_back(name);
+  } while (winos::FindNext(find, &data));
+  winos::FindClose(find);
+  std::sort(others.begin(), others.end());
+  names.insert(names.end(), others.begin(), others.end());
+  return 0;
+}
+
+int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn) {
+  if (KindAt(in, leaf) != Kind::Ours) return 0;
+  std::string to(aside);
+  DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  const Kind there = KindAt(in, to);
+  if (there == Kind::Other || (there == Kind::Ours && !replaceOwn)) {
+    to += '.';
+    to += UniquePart();
+    flags = MOVEFILE_WRITE_THROUGH;
+  }
+  const std::wstring from = Wide(InHeld(in, leaf)), dest = Wide(InHeld(in, to));
+  if (!Retried([&] { return winos::Move(from.c_str(), dest.c_str(), flags); })) return LastError();
+  return SyncDirectory(InHeld(in, to));
+}
+
 // --- Whole-file replacement ------------------------------------------------------
 
 namespace {
@@ -380,10 +571,14 @@ constexpr DWORD KeptAttributes =
 }  // namespace
 
 Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  target_ = ResolveLinks(target);
+  // The folder is held, without delete sharing, until the replacement has
+  // gone: nobody can rename it or put another in its place meanwhile.
+  if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  target_ = folder_.Path + leaf_;
+  tempLeaf_ = std::string(tempName);
   int refused = CheckReplaceablePath(target_);
   if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
-  temp_.Name = DirOf(target_) + std::string(tempName);
+  temp_.Name = folder_.Path + tempLeaf_;
   temp_.RecSize = recSize;
   temp_.Pos = 0;
   int err = CreateExclusive(temp_.Name, GENERIC_READ | GENERIC_WRITE, temp_.Handle);
@@ -450,22 +645,6 @@ FileIdentity IdentityOf(std::string_view name) {
 
 int CheckReplaceable(std::string_view name) { return CheckReplaceablePath(ResolveLinks(name)); }
 
-namespace {
-
-bool ReadAll(HANDLE h, std::string& bytes) {
-  char buf[64 * 1024];
-  for (;;) {
-    DWORD n = 0;
-    if (!winos::Read(h, buf, sizeof buf, &n) && GetLastError() != ERROR_HANDLE_EOF) {
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buf, n);
-  }
-}
-
-}  // namespace
 
 bool ReadRegularFile(std::string_view name, std::string& bytes, int64_t& modified) {
   bytes.clear();

@@ -30,6 +30,10 @@ DWORD Attributes(const wchar_t* path);
 BOOL AttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags);
 BOOL Delete(const wchar_t* path);
+// The names in a folder that match `pattern`, one at a time.
+HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data);
+BOOL FindNext(HANDLE h, WIN32_FIND_DATAW* data);
+BOOL FindClose(HANDLE h);
 // A read-only view of `length` bytes of a file from `at` (a multiple of the
 // allocation granularity); nullptr where there is none.
 void* MapForReading(HANDLE h, size_t length, uint64_t at);

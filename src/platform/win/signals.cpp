@@ -79,6 +79,15 @@ Postponed::Postponed() { ++postponed; }
 Postponed::~Postponed() { --postponed; }
 
 // As the system's own handler ends a program on Ctrl+C.
+// The console's control events are seen by the waits' own polling.
+int WakeFd() { return -1; }
+void WakeFromHandler() {}
+void Nap(int ms) {
+  Check();
+  Sleep(static_cast<DWORD>(ms));
+  Check();
+}
+
 void EndBy(int) { ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 }  // namespace signals

@@ -64,8 +64,16 @@ int Lstat(const char* path, struct stat* st) { return Count(), ::lstat(path, st)
 ssize_t Readlink(const char* path, char* buf, size_t n) { return Count(), ::readlink(path, buf, n); }
 int Rename(const char* from, const char* to) { return Count(), ::rename(from, to); }
 int Unlink(const char* path) { return Count(), ::unlink(path); }
+int Renameat(int fromDir, const char* from, int toDir, const char* to) {
+  return Count(), ::renameat(fromDir, from, toDir, to);
+}
+int RenameatNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  return Count(), ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+}
+int Unlinkat(int dir, const char* path) { return Count(), ::unlinkat(dir, path, 0); }
 int Fchmod(int fd, mode_t mode) { return Count(), ::fchmod(fd, mode); }
 int Access(const char* path, int mode) { return Count(), ::access(path, mode); }
+int Faccessat(int dir, const char* path, int mode) { return Count(), ::faccessat(dir, path, mode, 0); }
 int Fallocate(int fd, off_t length) { return Count(), ::fallocate(fd, 0, 0, length); }
 int StartWriteback(int fd, off_t at, off_t length) {
   return Count(), ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);

@@ -27,8 +27,14 @@ int Fstatat(int dir, const char* path, struct stat* st, int flags) { return ::fs
 ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n) { return ::readlinkat(dir, path, buf, n); }
 int Rename(const char* from, const char* to) { return ::rename(from, to); }
 int Unlink(const char* path) { return ::unlink(path); }
+int Renameat(int fromDir, const char* from, int toDir, const char* to) { return ::renameat(fromDir, from, toDir, to); }
+int RenameatNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+}
+int Unlinkat(int dir, const char* path) { return ::unlinkat(dir, path, 0); }
 int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int Access(const char* path, int mode) { return ::access(path, mode); }
+int Faccessat(int dir, const char* path, int mode) { return ::faccessat(dir, path, mode, 0); }
 int Fallocate(int fd, off_t length) { return ::fallocate(fd, 0, 0, length); }
 int StartWriteback(int fd, off_t at, off_t length) {
   return ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);

@@ -58,6 +58,9 @@ BOOL AttributesEx(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
 }
 BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags) { return MoveFileExW(from, to, flags); }
 BOOL Delete(const wchar_t* path) { return DeleteFileW(path); }
+HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* data) { return FindFirstFileW(pattern, data); }
+BOOL FindNext(HANDLE h, WIN32_FIND_DATAW* data) { return FindNextFileW(h, data); }
+BOOL FindClose(HANDLE h) { return ::FindClose(h); }
 
 void* MapForReading(HANDLE h, size_t length, uint64_t at) {
   HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
