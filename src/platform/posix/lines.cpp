@@ -7,11 +7,9 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/errors.h"
 #include "platform/signals.h"
@@ -31,24 +29,24 @@ void WriteAll(int fd, std::string_view bytes, const char* place) {
   }
 }
 
-// Waits until standard input can be read. The ending signals are let in
-// only inside ppoll, so that one that comes after the check and before the
-// wait still breaks the wait instead of leaving it to the next line.
+// Waits until standard input can be read, or a signal has asked to end
+// (which throws): the signals' self-pipe is polled beside it, so that one
+// that comes just before the wait still ends it at once.
 void WaitForInput() {
-  sigset_t ending, others;
-  sigemptyset(&ending);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-  ::sigprocmask(SIG_BLOCK, &ending, &others);
-  struct Restore {
-    sigset_t& mask;
-    ~Restore() { ::sigprocmask(SIG_SETMASK, &mask, nullptr); }
-  } restore{others};
   for (;;) {
-    if (signals::Pending() != 0) return;  // seen by the caller's check, with the mask restored
-    struct pollfd in {
-      STDIN_FILENO, POLLIN, 0
-    };
-    if (::ppoll(&in, 1, nullptr, &others) >= 0 || errno != EINTR) return;
+    signals::Check();
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;  // the read reports what is wrong
+    }
+    if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+      char drained[64];
+      while (::read(fds[1].fd, drained, sizeof drained) > 0) {
+      }
+    }
+    if (fds[0].revents != 0) return;
   }
 }
 
