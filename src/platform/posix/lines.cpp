@@ -55,7 +55,8 @@ void WaitForInput() {
 namespace lines {
 
 void Start() {
-  std::setlocale(LC_ALL, "");
+  // Where the user's locale is not there, the C locale stays: ASCII.
+  static_cast<void>(std::setlocale(LC_ALL, ""));
   const char* cs = ::nl_langinfo(CODESET);
   encoding = cs != nullptr && std::strcmp(cs, "UTF-8") == 0 ? Encoding::Utf8 : Encoding::Ascii;
 }
