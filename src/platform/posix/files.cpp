@@ -902,9 +902,7 @@ namespace {
 FileHandle lockHandle;
 
 // The process holding a lock on the file (device, node), from the kernel's table.
-long LockHolder(const struct stat& st) {
-  std::string table;
-  if (!ReadWholeFile("/proc/locks", table)) return -1;
+long HolderInTable(const struct stat& st, const std::string& table) {
   std::istringstream lines(table);
   std::string line;
   while (std::getline(lines, line)) {
@@ -922,6 +920,19 @@ long LockHolder(const struct stat& st) {
     if (*end != '\0') continue;
     if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && node == st.st_ino)
       return std::strtol(pid.c_str(), nullptr, 10);
+  }
+  return -1;
+}
+
+// The kernel hands /proc/locks out a page at a time and starts each page
+// anew by line number, so locks that other processes drop meanwhile can
+// shift the holder's line past a page edge; a few reads make that unlikely.
+long LockHolder(const struct stat& st) {
+  std::string table;
+  for (int tries = 0; tries < 5; ++tries) {
+    if (!ReadWholeFile("/proc/locks", table)) return -1;
+    const long holder = HolderInTable(st, table);
+    if (holder != -1) return holder;
   }
   return -1;
 }
