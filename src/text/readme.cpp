@@ -1,6 +1,7 @@
 #include "text/readme.h"
 
 #include <string>
+#include <utility>
 
 #include "console/screen.h"
 #include "console/settings.h"
@@ -93,11 +94,14 @@ bool ShownOnWelcome(int number) {
 }  // namespace
 
 void EnsureReadme() {
-  if (FileExists(file_names::Readme)) return;
+  // The file looked at is the one written: one resolution for both.
+  HeldFolder in;
+  std::string leaf;
+  if (HoldFolderOf(file_names::Readme, in, leaf) == 0 && FileExistsIn(in, leaf)) return;
   // Written beside and renamed into place (see Replacement); a directory of
   // that name is refused before any drawing.
   {
-    Replacement readme(file_names::Readme, file_names::ReadmeTemp);
+    Replacement readme(std::move(in), leaf, file_names::Readme, file_names::ReadmeTemp);
 
     mouse::Hide();
     ClearWindow(1, 1, 80, 25, 3);

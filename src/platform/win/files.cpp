@@ -570,10 +570,25 @@ constexpr DWORD KeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 }  // namespace
 
+// The folder is held, without delete sharing, until the replacement has
+// gone: nobody can rename it or put another in its place meanwhile.
 Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  // The folder is held, without delete sharing, until the replacement has
-  // gone: nobody can rename it or put another in its place meanwhile.
   if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  Start(target, tempName, recSize);
+}
+
+Replacement::Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target,
+                         std::string_view tempName, size_t recSize) {
+  if (!folder.Handle.IsOpen()) {
+    if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  } else {
+    folder_ = std::move(folder);
+    leaf_ = std::string(leaf);
+  }
+  Start(target, tempName, recSize);
+}
+
+void Replacement::Start(std::string_view target, std::string_view tempName, size_t recSize) {
   target_ = folder_.Path + leaf_;
   tempLeaf_ = std::string(tempName);
   int refused = CheckReplaceablePath(target_);
@@ -662,6 +677,42 @@ int64_t ModifiedTime(std::string_view name) {
   if (!winos::AttributesEx(Wide(name).c_str(), &data)) return -1;
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return -1;
   return Nanoseconds(data.ftLastWriteTime);
+}
+
+namespace {
+
+// The file at `leaf` of the held folder, a link there opened as itself.
+bool InfoIn(const HeldFolder& in, std::string_view leaf, BY_HANDLE_FILE_INFORMATION& info) {
+  const std::wstring w = Wide(InHeld(in, leaf));
+  HANDLE h = winos::Create(w.c_str(), FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  return winos::Info(h, &info) != FALSE;
+}
+
+bool IsRegular(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+         0;
+}
+
+}  // namespace
+
+bool FileExistsIn(const HeldFolder& in, std::string_view leaf) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return InfoIn(in, leaf, info) && IsRegular(info);
+}
+
+FileIdentity IdentityIn(const HeldFolder& in, std::string_view leaf) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoIn(in, leaf, info)) return FileIdentity{};
+  return IdentityFrom(info);
+}
+
+int64_t ModifiedTimeIn(const HeldFolder& in, std::string_view leaf) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoIn(in, leaf, info) || !IsRegular(info)) return -1;
+  return Nanoseconds(info.ftLastWriteTime);
 }
 
 // --- One program per vocabulary --------------------------------------------------
