@@ -368,6 +368,11 @@ int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view as
 bool FileExistsIn(const HeldFolder& in, std::string_view leaf);
 FileIdentity IdentityIn(const HeldFolder& in, std::string_view leaf);
 int64_t ModifiedTimeIn(const HeldFolder& in, std::string_view leaf);
+// ReadWholeFile and TryOpenToRead of the file `leaf` as it is there: a link
+// at `leaf` is not followed, so the file read is the one looked at. `f`
+// keeps its name for messages.
+bool ReadWholeFileIn(const HeldFolder& in, std::string_view leaf, std::string& bytes);
+int TryOpenToReadIn(RecordFile& f, const HeldFolder& in, std::string_view leaf);
 
 // --- One program per vocabulary --------------------------------------------
 

@@ -724,6 +724,21 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
 
 namespace file_system {
 
+int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : LastError();
+  FileHandle h(fd);
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
+}
+
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
   // unlinkat removes a link itself, never its target.
   if (os::Unlinkat(HeldFd(in), leaf.c_str()) != 0 && errno != ENOENT) return LastError();

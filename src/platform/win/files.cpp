@@ -506,6 +506,19 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
 
 namespace file_system {
 
+int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_WRITE | FILE_READ_ATTRIBUTES
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  FileHandle h;
+  if (int err = ::OpenRegular(InHeld(in, leaf), rights, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!winos::Info(Handle(h), &info)) return LastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
+}
+
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
   return CreateNew(in.Path + leaf, access, out);
 }
