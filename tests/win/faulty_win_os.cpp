@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/os/open_relative.h"
 #include "platform/win/os_calls.h"
 
 namespace faulty_win_os {
@@ -91,6 +92,15 @@ HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
   if (h != INVALID_HANDLE_VALUE) {
     std::lock_guard<std::mutex> hold(faulty_win_os::lock);
     faulty_win_os::names[h] = Base(path);
+  }
+  return h;
+}
+HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, DWORD disposition, DWORD options) {
+  if (Meet([&] { return "create " + Base(leaf); })) return INVALID_HANDLE_VALUE;
+  HANDLE h = OpenRelative(folder, leaf, access, share, disposition, options);
+  if (h != INVALID_HANDLE_VALUE) {
+    std::lock_guard<std::mutex> hold(faulty_win_os::lock);
+    faulty_win_os::names[h] = Base(leaf);
   }
   return h;
 }

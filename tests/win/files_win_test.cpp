@@ -390,4 +390,49 @@ TEST_F(WinFiles, ALockFileLeftBehindIsTakenOver) {
   EXPECT_EQ(NamesIn("."), std::vector<std::string>{"ZORVA.DAT"});
 }
 
+// Looks and reads at a leaf of a held folder are made from the folder's
+// handle (a "create" of the leaf alone in the log) and see the leaf as it
+// is there; a failure of that open comes back as its DOS error.
+TEST_F(WinFiles, HeldLooksAndReadsGoFromTheFolderHandle) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    bool exists, regular;
+  };
+  static const Case cases[] = {
+      {"nothing", [] {}, false, false},
+      {"a regular file", [] { WriteFileBytes("sub\\X.TXT", "bytes"); }, true, true},
+      {"a folder", [] { fs::create_directory("sub\\X.TXT"); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("sub");
+    fs::create_directory("sub");
+    HeldFolder in;
+    std::string leaf;
+    ASSERT_EQ(HoldFolderOf("sub\\X.TXT", in, leaf), 0);
+    c.make();
+    EXPECT_EQ(FileExistsIn(in, leaf), c.regular);
+    const FileIdentity id = IdentityIn(in, leaf);
+    EXPECT_EQ(id.Exists, c.exists);
+    EXPECT_EQ(ModifiedTimeIn(in, leaf) >= 0, c.regular);
+    std::string bytes;
+    EXPECT_EQ(ReadOwnFile(in, leaf, bytes), c.regular ? 0 : c.exists ? NotOurs : 2);
+    if (!c.regular) continue;
+    EXPECT_EQ(id, IdentityOf("sub\\X.TXT"));
+    EXPECT_EQ(bytes, "bytes");
+    // The last open of the leaf is the one read from (the first is the look).
+    faulty_win_os::Arm(Mode::Off, 0);
+    static_cast<void>(ReadOwnFile(in, leaf, bytes));
+    const std::vector<std::string> log = faulty_win_os::Log();
+    long open = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i] == "create X.TXT") open = static_cast<long>(i + 1);
+    ASSERT_GT(open, 1);
+    faulty_win_os::Arm(Mode::Fail, open, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadOwnFile(in, leaf, bytes), 5);
+    faulty_win_os::Disarm();
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -391,13 +392,49 @@ bool ReadAll(HANDLE h, std::string& bytes) {
 
 // --- Files of the program's own, in a held folder ---------------------------------
 // The folder is held open without delete sharing, so that nobody can rename
-// it or put another in its place while the program works in it; calls name
-// files by the held folder's path and the leaf. No owners here: every
-// regular file that is no link is the program's own.
+// it or put another in its place while the program works in it. Opens and
+// looks name a file by the held folder's handle and the leaf; creations,
+// renames and removals by the held folder's path and the leaf. No owners
+// here: every regular file that is no link is the program's own.
 
 namespace {
 
 std::string InHeld(const HeldFolder& in, std::string_view leaf) { return in.Path + std::string(leaf); }
+
+// `leaf` opened from the held folder's handle; a link there is opened as
+// itself, never followed.
+HANDLE OpenIn(const HeldFolder& in, std::string_view leaf, DWORD access) {
+  return winos::CreateIn(Handle(in.Handle), Wide(leaf).c_str(), access, ShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+}
+
+// The file at `leaf` as it is in the held folder.
+bool InfoIn(const HeldFolder& in, std::string_view leaf, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = OpenIn(in, leaf, FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  return winos::Info(h, &info) != FALSE;
+}
+
+bool IsRegular(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+         0;
+}
+
+// OpenRegular of `leaf` in the held folder, by its handle; a link there is
+// refused (5) rather than followed.
+int OpenRegularIn(const HeldFolder& in, std::string_view leaf, DWORD access, FileHandle& out) {
+  HANDLE h = OpenIn(in, leaf, access | FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  FileHandle owned = Own(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (winos::Type(h) != FILE_TYPE_DISK) return dos_error::AccessDenied;
+  if (!winos::Info(h, &info)) return LastError();
+  if (!IsRegular(info)) return dos_error::AccessDenied;
+  if ((access & GENERIC_WRITE) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return dos_error::AccessDenied;
+  out = std::move(owned);
+  return 0;
+}
 
 std::string UniquePart() {
   LARGE_INTEGER t;
@@ -410,10 +447,9 @@ std::string UniquePart() {
 enum class Kind { Missing, Ours, Other };
 
 Kind KindAt(const HeldFolder& in, std::string_view leaf) {
-  const DWORD a = winos::Attributes(Wide(InHeld(in, leaf)).c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? Kind::Missing : Kind::Other;
-  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 ? Kind::Ours
-                                                                                                    : Kind::Other;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoIn(in, leaf, info)) return GetLastError() == ERROR_FILE_NOT_FOUND ? Kind::Missing : Kind::Other;
+  return IsRegular(info) ? Kind::Ours : Kind::Other;
 }
 
 }  // namespace
@@ -425,8 +461,8 @@ int Hold(const std::string& path, HeldFolder& out, std::string& leaf, std::strin
   leaf = path.substr(out.Path.size());
   if (leaf.empty()) return dos_error::PathNotFound;
   const std::wstring w = Wide(out.Path.empty() ? std::string(".") : out.Path);
-  HANDLE h = winos::Create(w.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS);
+  HANDLE h = winos::Create(w.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   // A folder that is not there is a path not found, as DOS reports it.
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? dos_error::PathNotFound : LastError();
   out.Handle = Own(h);
@@ -452,10 +488,7 @@ int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes)
     case Kind::Ours: break;
   }
   FileHandle h;
-  if (int err = OpenRegular(InHeld(in, leaf), GENERIC_READ, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!winos::Info(Handle(h), &info)) return LastError();
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NotOurs;
+  if (int err = OpenRegularIn(in, leaf, GENERIC_READ, h); err != 0) return err;
   return ReadAll(Handle(h), bytes) ? 0 : dos_error::HardwareFailure;
 }
 
@@ -484,7 +517,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
 int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes) {
   if (KindAt(in, leaf) != Kind::Ours) return NotOurs;
   FileHandle h;
-  if (int err = OpenRegular(InHeld(in, leaf), GENERIC_WRITE, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
+  if (int err = OpenRegularIn(in, leaf, GENERIC_WRITE, h); err != 0) return err;
   BY_HANDLE_FILE_INFORMATION info;
   if (!winos::Info(Handle(h), &info)) return LastError();
   int err = WriteAll(Handle(h), bytes.data(), bytes.size(), BytesIn(info));
@@ -510,13 +543,7 @@ int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, 
   const DWORD rights = access == Access::Read    ? GENERIC_READ
                        : access == Access::Write ? GENERIC_WRITE | FILE_READ_ATTRIBUTES
                                                  : GENERIC_READ | GENERIC_WRITE;
-  FileHandle h;
-  if (int err = ::OpenRegular(InHeld(in, leaf), rights, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!winos::Info(Handle(h), &info)) return LastError();
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return dos_error::AccessDenied;
-  out = std::move(h);
-  return 0;
+  return ::OpenRegularIn(in, leaf, rights, out);
 }
 
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
@@ -691,25 +718,6 @@ int64_t ModifiedTime(std::string_view name) {
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return -1;
   return Nanoseconds(data.ftLastWriteTime);
 }
-
-namespace {
-
-// The file at `leaf` of the held folder, a link there opened as itself.
-bool InfoIn(const HeldFolder& in, std::string_view leaf, BY_HANDLE_FILE_INFORMATION& info) {
-  const std::wstring w = Wide(InHeld(in, leaf));
-  HANDLE h = winos::Create(w.c_str(), FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FileHandle owned = Own(h);
-  return winos::Info(h, &info) != FALSE;
-}
-
-bool IsRegular(const BY_HANDLE_FILE_INFORMATION& info) {
-  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) ==
-         0;
-}
-
-}  // namespace
 
 bool FileExistsIn(const HeldFolder& in, std::string_view leaf) {
   BY_HANDLE_FILE_INFORMATION info;

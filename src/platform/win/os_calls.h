@@ -10,6 +10,9 @@
 namespace winos {
 
 HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+// The same for `leaf` in the folder open as `folder`, by that handle
+// (OpenRelative: its disposition and options are the native ones).
+HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, DWORD disposition, DWORD options);
 BOOL Close(HANDLE h);
 // Sequential, at the handle's own position.
 BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got);
