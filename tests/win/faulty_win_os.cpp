@@ -104,6 +104,18 @@ HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, D
   }
   return h;
 }
+BOOL SetDisposition(HANDLE h) {
+  if (Meet([&] { return "delete " + NameOf(h); })) return FALSE;
+  return DeleteOnClose(h);
+}
+// Logged as a move with MoveFileExW's flags, which it stands for.
+BOOL RenameTo(HANDLE h, HANDLE folder, const wchar_t* leaf, BOOL replace) {
+  if (Meet([&] {
+        return "move " + NameOf(h) + " " + Base(leaf) + " " + std::to_string(replace ? MOVEFILE_REPLACE_EXISTING : 0);
+      }))
+    return FALSE;
+  return RenameRelative(h, folder, leaf, replace);
+}
 // A close that fails has closed the handle all the same, as it has on every system.
 BOOL Close(HANDLE h) {
   if (Meet([&] { return "close " + NameOf(h); })) {

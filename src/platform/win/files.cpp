@@ -420,6 +420,39 @@ bool IsRegular(const BY_HANDLE_FILE_INFORMATION& info) {
          0;
 }
 
+// Removes `leaf` of the held folder (a link itself, never its target; no
+// folder, refused as DeleteFileW refuses one) by a handle opened from the
+// folder's. False with the error set.
+bool DeleteIn(const HeldFolder& in, std::string_view leaf) {
+  HANDLE h = OpenIn(in, leaf, DELETE | FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = winos::Info(h, &info);
+  if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    ok = FALSE;
+  }
+  if (ok) ok = winos::SetDisposition(h);
+  const DWORD e = GetLastError();
+  owned.Close();
+  SetLastError(e);
+  return ok != FALSE;
+}
+
+// Renames `from` of the held folder to `to` there, both by the folder's
+// handle. False with the error set.
+bool MoveWithin(const HeldFolder& in, std::string_view from, std::string_view to, bool replace) {
+  HANDLE h = OpenIn(in, from, DELETE | SYNCHRONIZE);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  const BOOL ok = winos::RenameTo(h, Handle(in.Handle), Wide(to).c_str(), replace ? TRUE : FALSE);
+  const DWORD e = GetLastError();
+  owned.Close();
+  SetLastError(e);
+  return ok != FALSE;
+}
+
 // OpenRegular of `leaf` in the held folder, by its handle; a link there is
 // refused (5) rather than followed.
 int OpenRegularIn(const HeldFolder& in, std::string_view leaf, DWORD access, FileHandle& out) {
@@ -532,8 +565,7 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
     case Kind::Other: return NotOurs;
     case Kind::Ours: break;
   }
-  const std::wstring w = Wide(InHeld(in, leaf));
-  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  if (!Retried([&] { return DeleteIn(in, leaf); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
   return SyncDirectory(InHeld(in, leaf));
 }
 
@@ -549,9 +581,11 @@ int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, 
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
   return CreateNew(in.Path + leaf, access, out);
 }
-int RemoveIn(const HeldFolder& in, const std::string& leaf) { return Remove(in.Path + leaf); }
+int RemoveIn(const HeldFolder& in, const std::string& leaf) {
+  return Retried([&] { return DeleteIn(in, leaf); }) ? 0 : LastError();
+}
 int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to) {
-  return MoveName(in.Path + from, in.Path + to);
+  return MoveWithin(in, from, to, false) ? 0 : LastError();
 }
 int SyncFolder(const HeldFolder& in) { return SyncDirectory(in.Path + "."); }
 std::string FreeNameIn(const HeldFolder&, std::string_view leaf) { return std::string(leaf); }
@@ -563,7 +597,7 @@ int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
   const DWORD a = winos::Attributes(w.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
   if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotOurs;
-  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  if (!Retried([&] { return DeleteIn(in, leaf); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
   return SyncDirectory(InHeld(in, leaf));
 }
 
@@ -589,15 +623,15 @@ int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::
 int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn) {
   if (KindAt(in, leaf) != Kind::Ours) return 0;
   std::string to(aside);
-  DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  bool replace = true;
   const Kind there = KindAt(in, to);
   if (there == Kind::Other || (there == Kind::Ours && !replaceOwn)) {
     to += '.';
     to += UniquePart();
-    flags = MOVEFILE_WRITE_THROUGH;
+    replace = false;
   }
-  const std::wstring from = Wide(InHeld(in, leaf)), dest = Wide(InHeld(in, to));
-  if (!Retried([&] { return winos::Move(from.c_str(), dest.c_str(), flags); })) return LastError();
+  // The folder's flush below makes the rename durable, as write-through would.
+  if (!Retried([&] { return MoveWithin(in, leaf, to, replace); })) return LastError();
   return SyncDirectory(InHeld(in, to));
 }
 

@@ -7,6 +7,7 @@
 #include <winternl.h>
 
 #include <cwchar>
+#include <vector>
 
 namespace winos {
 
@@ -32,6 +33,33 @@ inline HANDLE OpenRelative(HANDLE folder, const wchar_t* leaf, DWORD access, DWO
     return INVALID_HANDLE_VALUE;
   }
   return h;
+}
+
+// NtSetInformationFile with a FILE_RENAME_INFO of `leaf` and `folder` as
+// its root: the file takes that name in that folder, named by no path.
+// (SetFileInformationByHandle would say the same on Windows; wine's resolves
+// the name from the current folder instead, or refuses a root.)
+inline BOOL RenameRelative(HANDLE h, HANDLE folder, const wchar_t* leaf, BOOL replace) {
+  const size_t chars = std::wcslen(leaf);
+  std::vector<char> buf(sizeof(FILE_RENAME_INFO) + (chars + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  info->ReplaceIfExists = static_cast<BOOLEAN>(replace != FALSE);
+  info->RootDirectory = folder;
+  info->FileNameLength = static_cast<DWORD>(chars * sizeof(wchar_t));
+  std::wmemcpy(info->FileName, leaf, chars + 1);
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = NtSetInformationFile(h, &io, info, static_cast<ULONG>(buf.size()), FileRenameInformation);
+  if (status < 0) {
+    SetLastError(RtlNtStatusToDosError(status));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+inline BOOL DeleteOnClose(HANDLE h) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = TRUE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info);
 }
 
 }  // namespace winos

@@ -23,6 +23,10 @@ HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, D
   return OpenRelative(folder, leaf, access, share, disposition, options);
 }
 BOOL Close(HANDLE h) { return CloseHandle(h); }
+BOOL SetDisposition(HANDLE h) { return DeleteOnClose(h); }
+BOOL RenameTo(HANDLE h, HANDLE folder, const wchar_t* leaf, BOOL replace) {
+  return RenameRelative(h, folder, leaf, replace);
+}
 BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got) { return ReadFile(h, buf, n, got, nullptr); }
 BOOL ReadAt(HANDLE h, void* buf, DWORD n, uint64_t at, DWORD* got) {
   OVERLAPPED o = At(at);
