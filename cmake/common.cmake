@@ -10,9 +10,13 @@ set(ZORVA_SANITIZERS "" CACHE STRING
 # code built from elsewhere, such as GoogleTest's sources).
 add_library(zorva_warnings INTERFACE)
 target_compile_options(zorva_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wold-style-cast -Wcast-qual -Wformat=2
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wcast-qual -Wformat=2
   -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough -Wmissing-declarations
   $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wlogical-op>
+  # GCC 12 reports overlaps that cannot be in std::string's own code (an
+  # assignment or + of a literal, inlined), GCC bug 105329: the warning is
+  # left to the other compilers there.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
   $<$<BOOL:${ZORVA_WERROR}>:-Werror>)
 
 # Gives each of our targets the warnings above, and the hardening where the

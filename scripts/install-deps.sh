@@ -19,12 +19,14 @@ run_packages=(g++ cmake make pkg-config libncurses-dev libutf8proc-dev libsqlite
 # dependencies, groff-base to lint the man page, binutils to read the binary,
 # lintian and devscripts' hardening-check to judge the package, git for the
 # source release; clang with libFuzzer and the sanitizers' run-time for the
-# fuzz targets; mkfs.ext4, losetup and mount for the power cuts on ext4;
-# librsvg2-bin's rsvg-convert to render the history picture of --svg; zstd
-# for the flashcard packages the tests make, sqlite3 and unzip for the
-# reference the package benchmark measures against.
+# fuzz targets and the clang workflow, with clang-tidy and cppcheck;
+# mkfs.ext4, losetup and mount for the power cuts on ext4; librsvg2-bin's
+# rsvg-convert to render the history picture of --svg; zstd for the
+# flashcard packages the tests make, sqlite3 and unzip for the reference the
+# package benchmark measures against.
 test_packages=(libgtest-dev libgmock-dev googletest tmux procps dpkg-dev groff-base binutils
-  lintian devscripts git clang libclang-rt-dev e2fsprogs mount librsvg2-bin zstd sqlite3 unzip)
+  lintian devscripts git clang libclang-rt-dev clang-tidy cppcheck e2fsprogs mount librsvg2-bin zstd sqlite3
+  unzip)
 # The Windows console build: the cross compiler (posix threads) and 64-bit
 # wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then runs the CMake workflows
 # (CMakePresets.json): the Linux Release build with every test, the unit
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time each, and the Windows console build
-# cross-built and tested under wine. All but the fuzz targets are built with
-# warnings as errors. Exits non-zero if any of them failed.
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, clang's build
+# with its unit tests, clang-tidy and cppcheck, the fuzz targets for a
+# bounded time each, and the Windows console build cross-built and tested
+# under wine. All but the fuzz targets are built with warnings as errors.
+# Exits non-zero if any of them failed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh" test
 cd "$here"
-workflows=(release asan-ubsan fuzz windows)
+workflows=(release asan-ubsan clang fuzz windows)
 cores="$(nproc)"
 failed=()
 

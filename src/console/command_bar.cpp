@@ -50,12 +50,13 @@ bool HitTest(MousePoint Where, Hotspot Spot, uint16_t& CellCol, uint16_t& CellRo
 }
 
 void DrawBarLabel(Hotspot Spot, uint8_t Index, bool Lit) {
+  if (Index > BarLabelCount) return;  // no such label
   SetCursorShape(HiddenCursorShape);
   mouse::Hide();
   SetWindow(Spot.X, Spot.Y, static_cast<uint8_t>(Spot.X + Spot.Width), Spot.Y, Lit ? 2 : 1);
   uint8_t colour = (Index == 7 && !Lit) ? 3 : 15;
   WriteAt(1, 1, BarLabels[Index], colour);
-  if (Index <= BarLabelCount) LabelShownLit[Index] = Lit;
+  LabelShownLit[Index] = Lit;
   mouse::Show();
   SetCursorShape(NormalCursorShape);
 }

@@ -66,7 +66,8 @@ std::string IntentText(const LearnedIntent& i) {
   Fnv1a64 h;
   h.Add(body);
   char check[40];
-  std::snprintf(check, sizeof check, "check %016llx\n", static_cast<unsigned long long>(h.Value()));
+  // Sixteen digits always fit.
+  static_cast<void>(std::snprintf(check, sizeof check, "check %016llx\n", static_cast<unsigned long long>(h.Value())));
   return body + check;
 }
 
@@ -76,7 +77,9 @@ std::optional<LearnedIntent> ParseIntent(const std::string& text) {
   LearnedIntent i;
   long long record = 0, copy = 0;
   char hex[520] = {};
-  if (std::sscanf(text.c_str(), "ZORVA LEARNED 1\nrecord %lld\ncopy %lld\nline %519[0-9a-f]\n", &record, &copy, hex) != 3)
+  // What sscanf lets through unchecked, the text made again below refuses.
+  if (std::sscanf(text.c_str(), "ZORVA LEARNED 1\nrecord %lld\ncopy %lld\nline %519[0-9a-f]\n", &record, &copy,  // NOLINT(cert-err34-c)
+                  hex) != 3)
     return std::nullopt;
   const std::string digits(hex);
   if (record < 1 || record > INT32_MAX || copy < 0 || digits.size() % 2 != 0 || digits.size() > 510) return std::nullopt;

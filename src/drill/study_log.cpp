@@ -41,8 +41,10 @@ int64_t EntriesInStudy() {
 std::string StudyLogTime(const clock_service::LocalTime& t) {
   const int offset = t.OffsetMinutes < 0 ? -t.OffsetMinutes : t.OffsetMinutes;
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
-                t.Minute, t.Second, t.OffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  // 25 characters of fields of fixed width: the text always fits.
+  static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.Year, t.Month,
+                                  t.Day, t.Hour, t.Minute, t.Second, t.OffsetMinutes < 0 ? '-' : '+', offset / 60,
+                                  offset % 60));
   return text;
 }
 
@@ -80,8 +82,10 @@ void BeginStudySession() {
   }
   std::string copy;
   int64_t learned = 0;
-  std::string since;
-  if (ReadWholeFile(file_names::LearnedCopy, copy)) ReadLearnedCopy(copy, learned, since);
+  if (ReadWholeFile(file_names::LearnedCopy, copy)) {
+    std::string since;
+    ReadLearnedCopy(copy, learned, since);
+  }
   Append(EventStart, "", EntriesInStudy(), learned);
   inSession = true;
 }

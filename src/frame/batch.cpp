@@ -1,9 +1,12 @@
 #include "frame/batch.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "drill/study_log.h"
 #include "platform/clock.h"
@@ -14,15 +17,23 @@
 #include "store/history.h"
 #include "store/vocab_file.h"
 
+std::string Printable(std::string_view text, bool lines) {
+  std::string out(text);
+  for (char& c : out)
+    if ((static_cast<uint8_t>(c) < 0x20 && !(lines && c == '\n')) || c == 0x7F) c = '?';
+  return out;
+}
+
 namespace {
 
 bool WriteOut(std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "zorva: %s\n", message.c_str());
-  return 1;
+int Fail(const std::string& message, int code = 1) {
+  // Nothing more can be told when standard error itself fails.
+  static_cast<void>(std::fprintf(stderr, "zorva: %s\n", Printable(message).c_str()));
+  return code;
 }
 
 int NoVocabularyHere() {
@@ -38,15 +49,15 @@ std::string ImportReport(const CommandLineUse& use, const std::vector<DeckCounts
   std::string report;
   for (size_t i = 0; i < use.Files.size(); ++i) {
     const DeckCounts& c = counts[i];
-    const std::string shown = ShownName(use, use.Files[i]);
+    const std::string shown = Printable(ShownName(use, use.Files[i]));
     report += Plural(c.Imported, "entry", "entries") + " imported, " + std::to_string(c.AlreadyThere) +
               " already there from " + shown;
     if (c.Skipped > 0) report += "; " + std::to_string(c.Skipped) + " skipped (cloze notes or an empty side)";
     report += "\n";
     if (c.Lost > 0)
-      std::fprintf(stderr, "zorva: %s:%d: \"%s\" is not in the code page; %s \"?\"\n", shown.c_str(),
-                   static_cast<int>(c.LostLine), c.LostChar.c_str(),
-                   Plural(c.Lost, "character became", "characters became").c_str());
+      static_cast<void>(std::fprintf(stderr, "zorva: %s:%d: \"%s\" is not in the code page; %s \"?\"\n", shown.c_str(),
+                                     static_cast<int>(c.LostLine), c.LostChar.c_str(),
+                                     Plural(c.Lost, "character became", "characters became").c_str()));
   }
   return report;
 }
@@ -93,9 +104,22 @@ int OpenToRead() {
   return 0;
 }
 
+// The program's own names in its folder: its files, their temporaries, the
+// journal, the probes and the editor copies.
+std::vector<std::string> OwnNames() {
+  std::vector<std::string> names(file_names::Own.begin(), file_names::Own.end());
+  for (const char* edited : file_names::Edited) names.push_back(std::string(edited) + file_names::EditorCopySuffix);
+  return names;
+}
+
 int Export(const CommandLineUse& use) {
+  const bool toStandardOutput = !use.ExportFile || *use.ExportFile == "-";
+  // Before anything is opened: such a file may be the only record of what
+  // it holds (ZVCOPIA.TXT of entries gone from ZORVA.DAT).
+  if (!toStandardOutput && LeadsToAnyOf(*use.ExportFile, OwnNames()))
+    return Fail(ShownName(use, *use.ExportFile) + ": one of Zorva's own files, which an export never replaces", 2);
   if (int refused = OpenToRead(); refused != 0) return refused;
-  if (!use.ExportFile) {
+  if (toStandardOutput) {
     process::BinaryStandardOutput();
     bool ok = true;
     ExportVocabulary([&](std::string_view block) { ok = ok && WriteOut(block); });
@@ -131,12 +155,9 @@ int WriteSvg(const std::string& target, const std::string& shown, const std::str
   HeldFolder in;
   std::string leaf;
   const FileIdentity there = HoldFolderOf(target, in, leaf) == 0 ? IdentityIn(in, leaf) : FileIdentity{};
-  // The picture never takes the place of one of the learner's files.
-  bool ours = there == IdentityOf(VocabFile);
-  for (const char* name : {file_names::StudyLog, file_names::LearnedCopy, file_names::NewVocabulary,
-                           file_names::StudyList, file_names::Readme})
-    ours = ours || there == IdentityOf(name);
-  if (there.Exists && (ours || !FileExistsIn(in, leaf))) return Fail(shown + ": not a file the picture may replace");
+  // The picture never takes the place of one of the program's files.
+  const bool ours = LeadsToAnyOf(target, OwnNames());
+  if (ours || (there.Exists && !FileExistsIn(in, leaf))) return Fail(shown + ": not a file the picture may replace");
   const std::string temp = TemporaryNameFor(target);
   RemoveTemporaryBeside(target, temp);
   Replacement out(std::move(in), leaf, target, temp);
@@ -172,7 +193,8 @@ int Stats(const CommandLineUse& use) {
     }
   }
   Close(VocabFile);
-  if (!WriteOut(text) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
+  // The date of ZVCOPIA.TXT is the file's text, whatever stands there.
+  if (!WriteOut(Printable(text, true)) || std::fflush(stdout) != 0) return Fail("cannot write to standard output");
   return 0;
 }
 

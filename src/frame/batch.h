@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/deck_formats.h"
@@ -18,6 +19,11 @@ struct CommandLineUse {
   FieldChoice Fields;  // --fields=A,B
   bool Strict = false;  // --strict
 };
+
+// Text from files and the command line, made safe for a terminal: a
+// control byte would act on it (ESC begins a command), so each is a '?'
+// (line feeds too unless `lines`).
+std::string Printable(std::string_view text, bool lines = false);
 
 // A file as messages name it: a relative name with -C DIR before it.
 std::string ShownName(const CommandLineUse& use, const std::string& file);

@@ -29,10 +29,12 @@ namespace {
 void RequireVocabularyToItself() {
   long holder = LockVocabulary(file_names::Vocabulary);
   if (holder == 0) return;
+  // Here and below: nothing more can be told where standard error fails.
   if (holder > 0)
-    std::fprintf(stderr, "zorva: %s is in use by another Zorva (process %ld).\n", file_names::Vocabulary, holder);
+    static_cast<void>(
+        std::fprintf(stderr, "zorva: %s is in use by another Zorva (process %ld).\n", file_names::Vocabulary, holder));
   else
-    std::fprintf(stderr, "zorva: %s is in use by another Zorva.\n", file_names::Vocabulary);
+    static_cast<void>(std::fprintf(stderr, "zorva: %s is in use by another Zorva.\n", file_names::Vocabulary));
   std::exit(1);
 }
 
@@ -86,7 +88,7 @@ std::string Usage() {
 
 int Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "zorva: cannot write to standard output.\n");
+    static_cast<void>(std::fputs("zorva: cannot write to standard output.\n", stderr));
     return 1;
   }
   return 0;
@@ -97,8 +99,8 @@ int Print(std::string_view text) {
 std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   const options::Parsed parsed = options::Parse(argc, argv);
   auto refuse = [](const std::string& why) {
-    const std::string text = options::ErrorText(options::Parsed{{}, why});
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    const std::string text = Printable(options::ErrorText(options::Parsed{{}, Printable(why)}), true);
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
     return options::UsageStatus;
   };
   if (!parsed.Error.empty()) return refuse(parsed.Error);
@@ -163,9 +165,9 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
   if (use.ExportFile) kinds.push_back(*use.ExportFile);
   for (const std::string& file : kinds)
     if (DeckFormatOf(file) != DeckFormat::Text && !DeckFormatsAvailable()) {
-      std::string text = "zorva: " + file + ": ";
+      std::string text = "zorva: " + Printable(file) + ": ";
       text.append(DeckFormatsMissing).append("\n");
-      std::fwrite(text.data(), 1, text.size(), stderr);
+      static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
       return options::UsageStatus;
     }
   return use;
@@ -174,43 +176,45 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  process::Prepare();
-  std::variant<int, CommandLineUse> read = ReadCommandLine(argc, argv);
-  if (const int* answered = std::get_if<int>(&read)) return *answered;
-  const CommandLineUse* use = &std::get<CommandLineUse>(read);
-  // Before anything is written: every use works there as if started there.
-  if (use->Directory) {
-    if (int err = process::ChangeDirectory(use->Directory->c_str()); err != 0) {
-      const std::string reason = err == dos_error::PathNotFound   ? "no such folder"
-                                 : err == dos_error::AccessDenied ? "access denied"
-                                                                  : "error " + std::to_string(err);
-      std::fprintf(stderr, "zorva: cannot work in %s: %s\n", use->Directory->c_str(), reason.c_str());
-      return 2;
-    }
-  }
   // Whatever ends the program, the terminal session has been ended by the
-  // time a handler runs, so that a report reaches a restored terminal.
+  // time a handler runs, so that a report reaches a restored terminal. The
+  // command line is read inside too: memory can run out there as anywhere.
   try {
+    process::Prepare();
+    std::variant<int, CommandLineUse> read = ReadCommandLine(argc, argv);
+    if (const int* answered = std::get_if<int>(&read)) return *answered;
+    const CommandLineUse* use = &std::get<CommandLineUse>(read);
+    // Before anything is written: every use works there as if started there.
+    if (use->Directory) {
+      if (int err = process::ChangeDirectory(use->Directory->c_str()); err != 0) {
+        const std::string reason = err == dos_error::PathNotFound || err == dos_error::FileNotFound ? "no such folder"
+                                   : err == dos_error::AccessDenied                                ? "access denied"
+                                                                   : "error " + std::to_string(err);
+        static_cast<void>(
+            std::fprintf(stderr, "zorva: cannot work in %s: %s\n", Printable(*use->Directory).c_str(), reason.c_str()));
+        return 2;
+      }
+    }
     signals::Install();
     RequireVocabularyToItself();
     if (use->What != CommandLineUse::Kind::Screen) return RunNonInteractive(*use);
     crt::Session terminal;
     Main();
   } catch (const RuntimeError& e) {
-    std::fprintf(stderr, "Runtime error %d at %s.\n", e.Code, e.Place.c_str());
+    static_cast<void>(std::fprintf(stderr, "Runtime error %d at %s.\n", e.Code, e.Place.c_str()));
     return e.Code;
   } catch (const ProgramExit& e) {
     return e.Code;
   } catch (const signals::Interrupted& e) {
     signals::EndBy(e.Signal);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Runtime error 203 at heap.\n");
+    static_cast<void>(std::fputs("Runtime error 203 at heap.\n", stderr));
     return 203;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Runtime error 217 at %s.\n", e.what());
+    static_cast<void>(std::fprintf(stderr, "Runtime error 217 at %s.\n", e.what()));
     return 217;
   } catch (...) {
-    std::fprintf(stderr, "Runtime error 217 at unknown exception.\n");
+    static_cast<void>(std::fputs("Runtime error 217 at unknown exception.\n", stderr));
     return 217;
   }
   return 0;

@@ -33,7 +33,6 @@ const Row* ByLong(std::span<const Row> table, std::string_view name) {
   return nullptr;
 }
 
-// Built by appending: GCC 12 warns falsely (-Wrestrict) of "literal" + string.
 std::string Quoted(std::string_view what) {
   std::string s(1, '\'');
   s.append(what);

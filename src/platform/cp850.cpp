@@ -54,7 +54,7 @@ struct ReverseEntry {
 const std::array<ReverseEntry, 256>& ReverseTable() {
   static const std::array<ReverseEntry, 256> table = [] {
     std::array<ReverseEntry, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = {Cp850ToUnicode[b], static_cast<uint8_t>(b)};
+    for (size_t b = 0; b < 256; ++b) t[b] = {Cp850ToUnicode[b], static_cast<uint8_t>(b)};
     // Printable bytes first among equal characters.
     auto less = [](const ReverseEntry& a, const ReverseEntry& b) {
       if (a.ch != b.ch) return a.ch < b.ch;
@@ -100,20 +100,33 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+bool Utf8LeadOf(uint8_t b, Utf8Lead& lead) {
+  if (b < 0x80) lead = {0, 0x80, 0xBF, b};
+  else if (b >= 0xC2 && b <= 0xDF) lead = {1, 0x80, 0xBF, static_cast<uint8_t>(b & 0x1F)};
+  else if (b == 0xE0) lead = {2, 0xA0, 0xBF, 0};
+  else if (b == 0xED) lead = {2, 0x80, 0x9F, 0x0D};
+  else if (b >= 0xE1 && b <= 0xEF) lead = {2, 0x80, 0xBF, static_cast<uint8_t>(b & 0x0F)};
+  else if (b == 0xF0) lead = {3, 0x90, 0xBF, 0};
+  else if (b >= 0xF1 && b <= 0xF3) lead = {3, 0x80, 0xBF, static_cast<uint8_t>(b & 0x07)};
+  else if (b == 0xF4) lead = {3, 0x80, 0x8F, 4};
+  else return false;
+  return true;
+}
+
 char32_t NextUtf8(std::string_view s, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  uint8_t b0 = byte(pos);
-  int extra;
-  char32_t ch;
-  if (b0 < 0x80) { ++pos; return b0; }
-  if ((b0 & 0xE0) == 0xC0) { extra = 1; ch = b0 & 0x1F; }
-  else if ((b0 & 0xF0) == 0xE0) { extra = 2; ch = b0 & 0x0F; }
-  else if ((b0 & 0xF8) == 0xF0) { extra = 3; ch = b0 & 0x07; }
-  else { ++pos; return 0xFFFD; }
-  for (int i = 1; i <= extra; ++i) {
-    if (pos + i >= s.size() || (byte(pos + i) & 0xC0) != 0x80) { ++pos; return 0xFFFD; }
-    ch = (ch << 6) | (byte(pos + i) & 0x3F);
+  const uint8_t b = static_cast<uint8_t>(s[pos++]);
+  Utf8Lead lead;
+  if (!Utf8LeadOf(b, lead)) return 0xFFFD;
+  char32_t ch = lead.Bits;
+  uint8_t low = lead.Low, high = lead.High;
+  for (int k = 0; k < lead.Need; ++k) {
+    if (pos >= s.size()) return 0xFFFD;
+    const uint8_t c = static_cast<uint8_t>(s[pos]);
+    if (c < low || c > high) return 0xFFFD;
+    ch = (ch << 6) | (c & 0x3Fu);
+    ++pos;
+    low = 0x80;
+    high = 0xBF;
   }
-  pos += extra + 1;
   return ch;
 }

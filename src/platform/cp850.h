@@ -20,7 +20,19 @@ char32_t Cp850DisplayChar(uint8_t byte);
 // sign), the printable byte wins.
 std::optional<uint8_t> UnicodeToCp850(char32_t ch);
 
-// UTF-8 helpers. Decoding stops at malformed input by yielding U+FFFD for the
-// offending byte and going on after it.
+// UTF-8 helpers: the program's one decoder, strict. Overlong forms,
+// surrogates and values past U+10FFFF are malformed: each such sequence
+// yields U+FFFD for as many bytes as began a well-formed one, so that nothing
+// after it is lost and no byte reads as a character it does not spell.
 void AppendUtf8(std::string& out, char32_t ch);
 char32_t NextUtf8(std::string_view s, size_t& pos);
+
+// What a byte begins in well-formed UTF-8: how many continuation bytes follow
+// and the range the first of them must be in. False for a byte that begins
+// nothing (a continuation byte, 0xC0, 0xC1, 0xF5 and above).
+struct Utf8Lead {
+  uint8_t Need = 0;
+  uint8_t Low = 0x80, High = 0xBF;
+  uint8_t Bits = 0;  // value bits of the lead byte
+};
+bool Utf8LeadOf(uint8_t b, Utf8Lead& lead);

@@ -2,6 +2,7 @@
 // file each whole-file replacement is written to before it takes the name.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace file_names {
@@ -60,5 +61,13 @@ constexpr const char* LearnedStepAside = "ZVCOPIA.PNX";
 // The copy a stand-in editor works on, in UTF-8, beside ZVNUEVO.TXT and the
 // other text files: the file's name with this suffix.
 constexpr const char* EditorCopySuffix = ".utf8";
+
+// Every name above that the program writes in its folder; with the editor
+// copies of the text files, what no export may replace.
+constexpr std::array<const char*, 18> Own = {
+    Vocabulary,      NewVocabulary, StudyList,     LearnedCopy,       Readme,        StudyLog,
+    VocabularyTemp,  OrderedTemp,   PurgedTemp,    NewVocabularyTemp, StudyListTemp, LearnedCopyTemp,
+    ReadmeTemp,      StudyLogTemp,  ProbeTemp,     DirectoryProbe,    ImportJournal, ImportJournalAside};
+constexpr std::array<const char*, 4> Edited = {NewVocabulary, StudyList, LearnedCopy, Readme};
 
 }  // namespace file_names

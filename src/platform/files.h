@@ -97,7 +97,7 @@ int64_t FileBytes(RecordFile& f);  // a fragment at the end included
 // Up to `size` bytes from byte `offset` on, a fragment at the end included;
 // returns how many there were. The position is left as it is.
 int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size);
-int32_t FilePos(RecordFile& f);
+int32_t FilePos(const RecordFile& f);
 bool Eof(RecordFile& f);  // position at or past the last whole record
 // Cuts the file to `bytes`; kill or power cut: cut or not.
 void Truncate(RecordFile& f, int64_t bytes);
@@ -150,8 +150,8 @@ void ForEachRecords(RecordFile& f, int32_t first, int32_t count,
                     const std::function<void(const char*, int32_t, int32_t)>& use);
 
 // --- Text files -----------------------------------------------------------
-// Reading takes a line up to CR LF or a lone LF, keeps its first bytes and
-// skips the rest, and stops at a Ctrl-Z.
+// Reading takes a line up to CR LF, a lone CR or a lone LF, keeps its first
+// bytes and skips the rest, and stops at a Ctrl-Z.
 
 struct TextFile {
   FileHandle Handle;
@@ -178,15 +178,18 @@ void Close(TextFile& f);
 // at the end as the system sees it then, never over another's. The line
 // goes in whole or not at all: a write that fails is cut back to the old
 // length before the run-time error, where the file still ends with what
-// this write put there. Kill: whole or not at all. Power cut: also whole or
-// not at all, unless the disk itself tears the block it was writing.
+// this write put there. Kill: whole or not at all. Power cut: whole or not
+// at all only where the file system writes data before the new length (as
+// ext4's default ordered mode does); elsewhere the file may end in part of
+// the line or in zeros.
 void AppendLine(std::string_view name, std::string_view bytes);
 // Appends `lines`, whole lines each ending in LF, to an existing regular
 // file in one write, under the same lock and with the same cut-back and
 // flush as AppendLine. A last line that does not end in LF (a power cut tore
 // it) is cut off first, so that what was there stays a file of whole lines.
 // Kill: the lines whole or not at all (the torn line cut or not). Power cut:
-// the same, unless the disk itself tears the block it was writing.
+// the same where the file system writes data before the new length (ext4's
+// ordered mode); elsewhere the file may end in part of them or in zeros.
 void AppendWholeLines(std::string_view name, std::string_view lines);
 // The last `max` bytes of a regular file (all of a smaller one); false when
 // it cannot be read.
@@ -290,6 +293,10 @@ void SetAside(std::string_view name, std::string_view asideName);
 // With `durable` the directory is flushed afterwards. 0 or the DOS error of
 // the removal or of the flush.
 [[nodiscard]] int RemoveFile(std::string_view name, bool durable = false);
+// True when `name`, its links followed (to a file that need not exist yet),
+// leads to one of `names` in the current folder (case aside) or to the same
+// file as one of them (a hard link).
+bool LeadsToAnyOf(std::string_view name, const std::vector<std::string>& names);
 // Removes the temporary file `tempName` that a replacement of `target`
 // would use, wherever the target's links lead; nothing there is fine.
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName);

@@ -141,7 +141,7 @@ int64_t ReadBytesAt(RecordFile& f, int64_t offset, void* data, size_t size) {
   return got;
 }
 
-int32_t FilePos(RecordFile& f) {
+int32_t FilePos(const RecordFile& f) {
   RequireOpen(f, "position");
   return f.Pos;
 }
@@ -228,7 +228,7 @@ void RequireOpen(const TextFile& f, std::string_view what) {
 bool Fill(TextFile& f) {
   if (f.BufPos < f.Buf.size()) return true;
   if (f.SawEnd) return false;
-  f.Buf.resize(64 * 1024);
+  f.Buf.resize(size_t{64} * 1024);
   f.BufPos = 0;
   int err = 0;
   int64_t n = file_system::ReadNext(f.Handle, f.Buf.data(), f.Buf.size(), err);
@@ -319,7 +319,8 @@ int64_t EndOfLastLine(const FileHandle& h, int64_t size, std::string_view name) 
 }
 
 // Kill: whole or not at all, as the bytes go in one write and a failure
-// cuts them back. Power cut: the same, but for a block the disk itself tears.
+// cuts them back. Power cut: the same where data reaches the disk before the
+// new length (ext4's ordered mode); elsewhere part of them or zeros.
 void AppendUnderLock(std::string_view name, std::string_view bytes, bool cutTornLine) {
   const std::string path(name);
   FileHandle h;
@@ -405,7 +406,7 @@ bool ReadFileTail(std::string_view name, size_t max, std::string& bytes) {
 // --- Whole-file replacement: the buffer ----------------------------------------
 
 namespace {
-constexpr size_t TextBufferBytes = 256 * 1024;
+constexpr size_t TextBufferBytes = size_t{256} * 1024;
 }  // namespace
 
 void Replacement::Drain() {
@@ -442,7 +443,7 @@ bool ReadAllOf(const FileHandle& h, std::string& bytes) {
   size_t have = 0;
   bytes.resize(static_cast<size_t>(size) + 1);
   for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + 64 * 1024);
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + size_t{64} * 1024);
     int err = 0;
     int64_t n = file_system::ReadNext(h, bytes.data() + have, bytes.size() - have, err);
     if (n < 0) {
@@ -543,7 +544,27 @@ void SetAside(std::string_view name, std::string_view asideName) {
   if (err == 0 || err == dos_error::FileNotFound) return;
   // An earlier one in the way (the rename cannot replace it everywhere).
   file_system::RemoveIn(folder, aside);
+  // cppcheck-suppress knownConditionTrueFalse ; the second rename is made with the way cleared
   if (file_system::MoveIn(folder, leaf, aside) != 0) file_system::RemoveIn(folder, leaf);
+}
+
+bool LeadsToAnyOf(std::string_view name, const std::vector<std::string>& names) {
+  const std::string path = file_system::ResolveLinks(name);
+  const std::string dir = file_system::DirOf(path);
+  const std::string_view leaf = std::string_view(path).substr(dir.size());
+  auto sameLetters = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+             return up(x) == up(y);
+           });
+  };
+  const bool here = IdentityOf(dir.empty() ? "." : dir) == IdentityOf(".");
+  const FileIdentity it = IdentityOf(name);
+  for (const std::string& own : names) {
+    if (here && sameLetters(leaf, own)) return true;
+    if (it.Exists && IdentityOf(own) == it) return true;
+  }
+  return false;
 }
 
 void RemoveTemporaryBeside(std::string_view target, std::string_view tempName) {

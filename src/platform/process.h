@@ -26,7 +26,8 @@ struct HelpLines {
 const HelpLines& Help();
 
 // Makes `dir` the current directory, as if the program had been started
-// there; 0 or the DOS error (3 for a folder that is not there).
+// there; 0 or the DOS error (2 for a folder that is not there, 3 for a
+// missing folder on the way).
 int ChangeDirectory(const char* dir);
 
 // `name` as from the root: one relative to the current directory has that

@@ -9,9 +9,15 @@
 
 namespace unicode {
 
-// The NFC form of `text`. Characters no system knows, and anything the
+// The NFC form of `text`, but never a separator the text did not hold: the
+// three characters that NFC turns into ASCII by themselves (U+037E into
+// ';', U+1FEF, U+212A) stay as they are, and a '>' never composes with a
+// mark after it (into U+226F). Characters no system knows, and anything the
 // library refuses, come back as they were.
 std::u32string Compose(std::u32string_view text);
+
+// The characters Compose keeps apart for that.
+bool ComposesIntoAscii(char32_t ch);
 
 // The same of a run of characters only (no surrogate, nothing past
 // U+10FFFF), by the system's library: each system's back end has its own.

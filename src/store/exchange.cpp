@@ -57,20 +57,28 @@ bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& read
 
 namespace {
 
-// A side of an entry line as UTF-8; a tab or line break in it is a blank.
+// A side of an entry line as UTF-8. A control code is written as its
+// picture (U+2401.., U+2421), which the import makes the code again: the
+// output holds no control byte for a terminal to act on, nor a tab or line
+// end that would part fields, and the text comes back as it was (a tab as
+// the blank the import makes of one). A NUL, which no import makes, is a
+// blank.
 void AppendSide(std::string& out, const ShortText& side) {
   for (size_t i = 0; i < side.Length(); ++i) {
     uint8_t b = side[i];
-    if (b == 0 || b == '\t' || b == '\n' || b == '\r') out += ' ';
+    if (b == 0) out += ' ';
+    else if (b < 0x20) AppendUtf8(out, 0x2400 + b);
+    else if (b == 0x7F) AppendUtf8(out, 0x2421);
     else if (b < 0x80) out += static_cast<char>(b);
     else AppendUtf8(out, Cp850ToUnicode[b]);
   }
 }
 
 // A side that begins with a quote (or a "#", which at the top would read as
-// a header) is quoted, its quotes doubled, so that it is read back as it is.
+// a header) is quoted, its quotes doubled, so that it is read back as it is;
+// an empty side is "", which the import takes for one left empty on purpose.
 void AppendField(std::string& out, const ShortText& side) {
-  if (side.Empty() || (side[0] != '"' && side[0] != '#')) {
+  if (!side.Empty() && side[0] != '"' && side[0] != '#') {
     AppendSide(out, side);
     return;
   }
@@ -142,9 +150,9 @@ void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write) {
 
 namespace {
 
-std::string Padded(int64_t n, int width) {
+std::string Padded(int64_t n, size_t width) {
   std::string s = std::to_string(n);
-  return std::string(s.size() < static_cast<size_t>(width) ? width - s.size() : 0, ' ') + s;
+  return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
 }
 
 }  // namespace
@@ -161,12 +169,12 @@ std::string VocabularyStats(std::string_view learnedCopy) {
   for (int64_t c : byHits) most = c > most ? c : most;
 
   std::string out = "Entradas en estudio: " + std::to_string(entries) + "\n";
-  for (int h = 0; h < LearnedHits; ++h) {
+  for (size_t h = 0; h < byHits.size(); ++h) {
     const int64_t c = byHits[h];
     // Scaled to the largest count; a count that is there shows at least one mark.
     int64_t bar = most == 0 ? 0 : (c * 40 + most / 2) / most;
     if (c > 0 && bar == 0) bar = 1;
-    out.append("  ").append(Padded(h, 2)).append(" aciertos: ").append(Padded(c, 7));
+    out.append("  ").append(Padded(static_cast<int64_t>(h), 2)).append(" aciertos: ").append(Padded(c, 7));
     if (bar > 0) out.append(" ").append(static_cast<size_t>(bar), '#');
     out += "\n";
   }

@@ -26,7 +26,9 @@ bool ImportDecks(const std::vector<DeckToImport>& decks, const DeckReading& how,
                  std::string& error);
 
 // The entries of the open ZORVA.DAT still in study, as UTF-8 text separated
-// by tabs under three header lines, handed to `write` a block at a time.
+// by tabs under three header lines, handed to `write` a block at a time:
+// no control byte but the tabs and line ends between fields and records,
+// and a deck that ImportDecks makes the same records of.
 void ExportVocabulary(const std::function<void(std::string_view)>& write);
 // The same entries as a KVTML 2 document (formats/deck_formats.h), whole.
 void ExportVocabularyKvtml(const std::function<void(std::string_view)>& write);

@@ -384,7 +384,7 @@ class DeckAppender::Journal : public ImportJournal {};
 
 // The block is made once: each record handed out is filled in whole, so a
 // slot is used again as it is.
-DeckAppender::DeckAppender(std::vector<std::string> /*decks: not read again after a stop*/)
+DeckAppender::DeckAppender(const std::vector<std::string>& /*decks: not read again after a stop*/)
     : start_(FileSize(VocabFile)), block_(BlockRecords), journal_(std::make_unique<Journal>()) {
   Seek(VocabFile, start_);
 }

@@ -89,7 +89,7 @@ bool ReadDeckEntries(const std::string& file, const std::string& shown, const De
 class DeckAppender {
  public:
   // `decks`: their absolute names.
-  explicit DeckAppender(std::vector<std::string> decks);
+  explicit DeckAppender(const std::vector<std::string>& decks);
   ~DeckAppender();
   DeckAppender(const DeckAppender&) = delete;
   DeckAppender& operator=(const DeckAppender&) = delete;

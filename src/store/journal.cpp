@@ -10,7 +10,8 @@ constexpr size_t MaxDigits = 18;
 
 std::string Hex(uint64_t v) {
   char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  // Sixteen digits always fit.
+  static_cast<void>(std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v)));
   return buf;
 }
 
@@ -94,8 +95,9 @@ bool TakeCheck(std::string_view whole, std::string_view& rest) {
 std::string JournalText(const ImportJournalText& j) {
   // One format, so that the words stay whole in the program's text.
   char head[96];
-  std::snprintf(head, sizeof head, "%slength %lld\nbefore %016llx\nfirst ", Magic.data(),
-                static_cast<long long>(j.Length), static_cast<unsigned long long>(j.Before));
+  // The magic and two numbers of at most 20 digits always fit.
+  static_cast<void>(std::snprintf(head, sizeof head, "%slength %lld\nbefore %016llx\nfirst ", Magic.data(),
+                                  static_cast<long long>(j.Length), static_cast<unsigned long long>(j.Before)));
   std::string body = head + HexBytes(j.First) + "\n";
   return body + "check " + Hex(Check(body)) + "\n";
 }

@@ -26,18 +26,20 @@ std::vector<int32_t> ShellOrder(std::vector<uint8_t>& hits) {
   const int64_t n = static_cast<int64_t>(hits.size());
   std::vector<int32_t> from(hits.size());
   std::iota(from.begin(), from.end(), 0);
+  // Places are never negative where they index.
+  auto at = [](int64_t i) { return static_cast<size_t>(i); };
   for (int32_t gap : SortGaps(static_cast<int32_t>(n))) {
     for (int64_t i = n - 1 - gap; i >= 0; --i) {
-      const uint8_t t = hits[i];
-      const int32_t tFrom = from[i];
+      const uint8_t t = hits[at(i)];
+      const int32_t tFrom = from[at(i)];
       int64_t j = i + gap;
-      while (j < n && t > hits[j]) {
-        hits[j - gap] = hits[j];
-        from[j - gap] = from[j];
+      while (j < n && t > hits[at(j)]) {
+        hits[at(j - gap)] = hits[at(j)];
+        from[at(j - gap)] = from[at(j)];
         j += gap;
       }
-      hits[j - gap] = t;
-      from[j - gap] = tFrom;
+      hits[at(j - gap)] = t;
+      from[at(j - gap)] = tFrom;
     }
   }
   return from;
@@ -69,19 +71,22 @@ void WriteInOrder(const RecordView& all, RecordFile& src, RecordFile& dst, int32
     const int32_t k = std::min(most, n - at);
     if (!all.Empty()) {
       const char* records = all.Data();
+      // Where place p of this part comes from in the range.
+      auto source = [&](int32_t p) { return static_cast<size_t>(from[static_cast<size_t>(at) + static_cast<size_t>(p)]); };
       for (int32_t p = 0; p < k; ++p) {
         // The records come from all over the range: ask for the next ones early.
         if (at + p + Ahead < n) {
-          const char* next = records + static_cast<size_t>(from[at + p + Ahead]) * R;
+          const char* next = records + source(p + Ahead) * R;
           for (size_t line = 0; line < R; line += 64) __builtin_prefetch(next + line);
         }
-        std::memcpy(part + static_cast<size_t>(p) * R, records + static_cast<size_t>(from[at + p]) * R, R);
+        std::memcpy(part + static_cast<size_t>(p) * R, records + source(p) * R, R);
       }
     } else {
+      auto source = [&](int32_t p) { return from[static_cast<size_t>(at) + static_cast<size_t>(p)]; };
       for (int32_t p = 0; p < k;) {
         int32_t run = 1;
-        while (p + run < k && from[at + p + run] == from[at + p] + run) ++run;
-        if (ReadRecordsAt(src, first + from[at + p], part + static_cast<size_t>(p) * R, run) != run)
+        while (p + run < k && source(p + run) == source(p) + run) ++run;
+        if (ReadRecordsAt(src, first + source(p), part + static_cast<size_t>(p) * R, run) != run)
           RunError(dos_error::ShortRead, "read " + src.Name);
         p += run;
       }
@@ -103,7 +108,10 @@ std::vector<int32_t> SortGaps(int32_t Count) {
   std::vector<int32_t> gaps;
   int32_t gap = Count;
   while (gap > 1) {
-    gap = gap < 5 ? 1 : static_cast<int32_t>(int64_t{gap} * 45454 / 100000);
+    if (gap < 5)
+      gap = 1;
+    else
+      gap = static_cast<int32_t>(int64_t{gap} * 45454 / 100000);
     gaps.push_back(gap);
   }
   return gaps;
@@ -122,18 +130,19 @@ void SortByHits(RecordFile& F, int32_t First, int32_t Last) {
     // cannot be renamed over.
     RecordView all;
     if (SortMemoryLimits.View) all = ViewRecords(F, First, n);
-    std::vector<uint8_t> hits(n);
+    std::vector<uint8_t> hits(static_cast<size_t>(n));
     if (!all.Empty()) {
-      for (int32_t r = 0; r < n; ++r) hits[r] = static_cast<uint8_t>(all.Data()[static_cast<size_t>(r) * R + HitsOffset]);
+      for (size_t r = 0; r < hits.size(); ++r) hits[r] = static_cast<uint8_t>(all.Data()[r * R + HitsOffset]);
     } else {
       ForEachRecords(F, First, n, [&](const char* records, int32_t done, int32_t k) {
-        for (int32_t r = 0; r < k; ++r) hits[done + r] = static_cast<uint8_t>(records[r * R + HitsOffset]);
+        for (size_t r = 0; r < static_cast<size_t>(k); ++r)
+          hits[static_cast<size_t>(done) + r] = static_cast<uint8_t>(records[r * R + HitsOffset]);
       });
     }
     std::vector<int32_t> from = ShellOrder(hits);
     std::vector<uint8_t>().swap(hits);
     bool moved = false;
-    for (int32_t p = 0; p < n && !moved; ++p) moved = from[p] != p;
+    for (size_t p = 0; p < from.size() && !moved; ++p) moved = from[p] != static_cast<int32_t>(p);
     if (!moved) return;
 
     // The new file is complete and on the disk before it takes the old

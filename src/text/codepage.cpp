@@ -42,14 +42,14 @@ using ByteMap = std::array<uint8_t, 256>;
 
 ByteMap BuildAnsiToOem() {
   ByteMap m{};
-  for (int b = 0; b < 256; ++b)
+  for (size_t b = 0; b < 256; ++b)
     m[b] = b < 0x80 ? static_cast<uint8_t>(b) : OemOf(Windows1252ToUnicode(static_cast<uint8_t>(b)));
   return m;
 }
 
 ByteMap BuildOemToAnsi() {
   ByteMap m{};
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     if (b < 0x80) {
       m[b] = static_cast<uint8_t>(b);
     } else {

@@ -1,6 +1,7 @@
 #include "text/deck.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +15,6 @@
 
 std::string DeckMessage(std::string_view file, const DeckError& error) {
   std::string text(file);
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of "literal" + string.
   if (error.Line > 0) text.append(":").append(std::to_string(error.Line));
   text.append(": ").append(error.Why);
   return text;
@@ -60,14 +60,12 @@ bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error)
 
 bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_view& text, DeckError& error) {
   storage.clear();
-  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-  if (!utf16 && bytes.find('\0') != std::string_view::npos) {
-    error = {0, "not a text file (it holds a NUL byte)"};
-    return false;
-  }
   // Valid UTF-8 throughout, as most files are: read where it lies, up to a
-  // Ctrl-Z, as the decoder would have it.
-  if (!utf16) {
+  // Ctrl-Z, as the decoder would have it. A NUL or a UTF-16 mark needs the
+  // decoder, which knows UTF-16 and UTF-32.
+  const bool bytesOnly = !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF") &&
+                     bytes.find('\0') == std::string_view::npos;
+  if (bytesOnly) {
     std::string_view plain = bytes;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
     plain = plain.substr(0, plain.find('\x1A'));
@@ -79,7 +77,7 @@ bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_vi
   // As ZVNUEVO.TXT is read, but with its lines whole: a deck's line holds
   // several fields.
   constexpr size_t Whole = static_cast<size_t>(-1);
-  constexpr size_t Piece = 64 * 1024;
+  constexpr size_t Piece = size_t{64} * 1024;
   TextDecoder decoder(Whole, Whole);
   storage.reserve(bytes.size() + bytes.size() / 8);
   DecodedLine line;
@@ -103,6 +101,10 @@ bool DecodeDeckText(std::string_view bytes, std::string& storage, std::string_vi
   }
   decoder.Finish();
   take();
+  if (!decoder.Wide() && storage.find('\0') != std::string::npos) {
+    error = {0, "not a text file (it holds a NUL byte)"};
+    return false;
+  }
   text = storage;
   return true;
 }
@@ -119,6 +121,8 @@ void ComposeDeckField(std::string& utf8) {
 }
 
 namespace {
+
+constexpr size_t EntryChars = 255;  // word side, " > ", translations side
 
 struct Header {
   std::optional<char> Separator;
@@ -222,16 +226,71 @@ bool SkipLineEnd(std::string_view text, size_t& pos, int32_t& line) {
   return true;
 }
 
+// The separator of a deck without "#separator:": a tab, else ';', else ','
+// as the first record holds one outside quotes (a quoted field may run on
+// over line ends).
+char GuessSeparator(std::string_view text, size_t pos) {
+  bool semicolon = false, quoted = false;
+  for (bool atFieldStart = true; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (quoted) {
+      if (c == '"') {
+        if (pos + 1 < text.size() && text[pos + 1] == '"') ++pos;
+        else quoted = false;
+      }
+      continue;
+    }
+    if (c == '\r' || c == '\n') break;
+    if (c == '"' && atFieldStart) {
+      quoted = true;
+      continue;
+    }
+    if (c == '\t') return '\t';
+    semicolon = semicolon || c == ';';
+    // A field may begin after either separator: both are still in the running.
+    atFieldStart = c == ';' || c == ',';
+  }
+  return semicolon ? ';' : ',';
+}
+
 bool IsBlankText(std::string_view s) {
   for (char c : s)
     if (c != ' ' && c != '\t') return false;
   return true;
 }
 
-// Tabs and line breaks inside a field become blanks.
+// Tabs, line breaks and no-break spaces inside a field become blanks, so
+// that a side of blanks alone is empty.
 void Flatten(std::string& s) {
-  for (char& c : s)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  // In place, one pass: a no-break space's two bytes become one.
+  size_t out = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\t' || c == '\n' || c == '\r') {
+      c = ' ';
+    } else if (c == '\xC2' && i + 1 < s.size() && s[i + 1] == '\xA0') {
+      c = ' ';
+      ++i;
+    }
+    s[out++] = c;
+  }
+  s.resize(out);
+}
+
+// Characters, not bytes, of valid UTF-8 without blanks at either end: each
+// becomes one byte of the entry.
+size_t TrimmedChars(std::string_view utf8) {
+  utf8 = TrimBlanks(utf8);
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// Hits 0 to 13; none for anything else.
+std::optional<uint8_t> ParseHits(std::string_view h) {
+  int n = -1;
+  const auto [end, ec] = std::from_chars(h.data(), h.data() + h.size(), n);
+  if (ec != std::errc() || end != h.data() + h.size() || n < 0 || n > 13) return std::nullopt;
+  return static_cast<uint8_t>(n);
 }
 
 }  // namespace
@@ -265,10 +324,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       int32_t ignored = 0;
       if (!SkipLineEnd(text, look, ignored)) break;
     }
-    std::string_view first = LineAt(text, look);
-    header.Separator = first.find('\t') != std::string_view::npos   ? '\t'
-                       : first.find(';') != std::string_view::npos ? ';'
-                                                                   : ',';
+    header.Separator = GuessSeparator(text, look);
   }
   const char sep = *header.Separator;
   std::sort(header.LeftOut.begin(), header.LeftOut.end());
@@ -276,15 +332,21 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
 
   // Kept from record to record, so that their storage is reused.
   std::vector<std::string> fields;
+  // Whether a field was written in quotes: "" is a side left empty on purpose.
+  std::vector<char> quoted;
   size_t nfields = 0;
   auto newField = [&] {
-    if (nfields == fields.size()) fields.emplace_back();
+    if (nfields == fields.size()) {
+      fields.emplace_back();
+      quoted.push_back(0);
+    }
+    quoted[nfields] = 0;
     fields[nfields++].clear();
   };
   // The bytes that end a run of a field's text, unquoted and quoted.
   bool stops[256] = {}, quotedStops[256] = {};
-  stops[static_cast<uint8_t>(sep)] = stops['\r'] = stops['\n'] = true;
-  quotedStops['"'] = quotedStops['\r'] = quotedStops['\n'] = true;
+  stops[static_cast<uint8_t>(sep)] = stops[uint8_t{'\r'}] = stops[uint8_t{'\n'}] = true;
+  quotedStops[uint8_t{'"'}] = quotedStops[uint8_t{'\r'}] = quotedStops[uint8_t{'\n'}] = true;
   auto runEnd = [&](const bool* table, size_t from) {
     while (from < text.size() && !table[static_cast<uint8_t>(text[from])]) ++from;
     return from;
@@ -312,6 +374,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       char c = text[pos];
       if (atFieldStart && c == '"') {
         atFieldStart = false;
+        quoted[nfields - 1] = 1;
         const int32_t opened = line;
         ++pos;
         for (;;) {
@@ -364,9 +427,11 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
 
     // The named columns go before the word and translations are taken.
     for (auto it = header.LeftOut.rbegin(); it != header.LeftOut.rend(); ++it) {
-      const size_t k = static_cast<size_t>(*it - 1);
-      if (k >= nfields) continue;
-      std::rotate(fields.begin() + k, fields.begin() + k + 1, fields.begin() + nfields);
+      const auto k = static_cast<std::ptrdiff_t>(*it - 1);
+      const auto end = static_cast<std::ptrdiff_t>(nfields);
+      if (k >= end) continue;
+      std::rotate(fields.begin() + k, fields.begin() + k + 1, fields.begin() + end);
+      std::rotate(quoted.begin() + k, quoted.begin() + k + 1, quoted.begin() + end);
       --nfields;
     }
     if (nfields < 2) {
@@ -374,6 +439,11 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       return false;
     }
     const size_t kept = std::min<size_t>(nfields, 3);
+    for (size_t i = 0; i < nfields; ++i)
+      if (fields[i].find('\0') != std::string::npos) {
+        error = headerRow ? *headerRow : DeckError{start, "a NUL character, which no entry can hold"};
+        return false;
+      }
     for (size_t i = 0; i < kept; ++i) {
       if (header.Html) fields[i] = HtmlFieldText(fields[i]);
       Flatten(fields[i]);
@@ -384,33 +454,37 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     rec.Translations.swap(fields[1]);
     ComposeDeckField(rec.Word);
     ComposeDeckField(rec.Translations);
-    if (IsBlankText(rec.Word)) {
-      error = headerRow ? *headerRow : DeckError{start, "the word side is empty"};
-      return false;
-    }
+    // The hits first: a first record whose hits are no number at all may be
+    // a header row, which the next record decides.
     rec.Hits.reset();
     if (nfields >= 3) {
       std::string_view h = TrimBlanks(fields[2]);
       if (!h.empty()) {
-        bool digits = h.size() <= 2;
-        int n = 0;
-        for (char c : h) {
-          digits = digits && c >= '0' && c <= '9';
-          n = n * 10 + (c - '0');
-        }
-        if (!digits) n = -1;
-        if (n < 0 || n > 13) {
+        rec.Hits = ParseHits(h);
+        if (!rec.Hits) {
           DeckError bad{start, "hits must be a number from 0 to 13, not \"" + std::string(h) + "\""};
-          if (atFirst && !digits) {
+          if (atFirst && !std::all_of(h.begin(), h.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             headerRow = std::move(bad);
             continue;
           }
           error = headerRow ? *headerRow : bad;
           return false;
         }
-        rec.Hits = static_cast<uint8_t>(n);
       }
     }
+    auto refuse = [&](const std::string& why) {
+      error = headerRow ? *headerRow : DeckError{start, why};
+      return false;
+    };
+    // A blank side only in quotes ("", as the export writes one): an empty
+    // field is more often a slip.
+    if (IsBlankText(rec.Word) && !quoted[0]) return refuse("the word side is empty");
+    if (IsBlankText(rec.Translations) && !quoted[1]) return refuse("the translations side is empty");
+    // The first ">" of an entry parts its sides: one in the word would move it.
+    if (rec.Word.find('>') != std::string::npos) return refuse("the word side holds \">\", which parts an entry's sides");
+    if (const size_t n = TrimmedChars(rec.Word) + 3 + TrimmedChars(rec.Translations); n > EntryChars)
+      return refuse("the entry would be " + std::to_string(n) + " characters long; at most " +
+                    std::to_string(EntryChars) + " fit");
     if (headerRow && !rec.Hits) {
       error = *headerRow;
       return false;

@@ -28,10 +28,10 @@ struct DeckError {
 // "FILE:LINE: why", or "FILE: why" for the file as a whole.
 std::string DeckMessage(std::string_view file, const DeckError& error);
 
-// The file's bytes as UTF-8: UTF-16 after its byte-order mark (either
-// order), UTF-8 after its mark, else each line UTF-8 where it is valid UTF-8
-// and Windows-1252 where it is not. False, with `error`, for a file that is
-// not text (a NUL byte where the file is not UTF-16).
+// The file's bytes as UTF-8: UTF-16 and UTF-32 as TextDecoder knows them,
+// UTF-8 after its mark, else each line UTF-8 where it is valid UTF-8 and
+// Windows-1252 where it is not. False, with `error`, for a file that is not
+// text (a NUL byte where the file is not UTF-16 or UTF-32).
 bool DecodeDeckText(std::string_view bytes, std::string& utf8, DeckError& error);
 // The same, without a copy where the bytes are valid UTF-8 already: `text`
 // is then a view of `bytes`, else of `storage`.
@@ -46,7 +46,9 @@ void ComposeDeckField(std::string& utf8);
 // "#columns:" line, or whose hits are no number where the next record's
 // are one. False,
 // with `error`, at the first record that makes no entry (fewer than two
-// fields left, an empty word side, hits outside 0 to 13), a header that
+// fields left, an empty side not written as "", a word side holding ">",
+// sides too long for one entry, a NUL, hits outside 0 to 13), a header that
 // cannot be understood or a quoted field left open; `take` may have seen
-// the records before it.
+// the records before it. Without "#separator:" the first record tells it:
+// a tab, else ';', else ',' as it holds one outside quotes.
 bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&)>& take, DeckError& error);

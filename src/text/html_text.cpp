@@ -55,7 +55,7 @@ size_t DecodeOne(std::string_view s, size_t pos, std::string& out) {
     // Past U+10FFFF the value only has to stay too big.
     while (i < s.size() && (hex ? IsHex(s[i]) : IsDigit(s[i]))) {
       char c = s[i];
-      unsigned digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      const auto digit = static_cast<unsigned>(IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
       if (code <= 0x10FFFF) code = code * (hex ? 16 : 10) + digit;
       ++i;
     }
@@ -67,7 +67,6 @@ size_t DecodeOne(std::string_view s, size_t pos, std::string& out) {
   size_t first = i;
   while (i < s.size() && i - first < 32 && InName(s[i])) ++i;
   if (i == first) return 0;
-  size_t nameEnd = i;
   if (i < s.size() && s[i] == ';') ++i;
   std::string_view whole = s.substr(first, i - first);
   if (const char* text = FindNamed(whole)) {
@@ -83,7 +82,6 @@ size_t DecodeOne(std::string_view s, size_t pos, std::string& out) {
       return i - pos;
     }
   }
-  (void)nameEnd;
   out.append(s.substr(pos, i - pos));
   return i - pos;
 }
@@ -137,6 +135,17 @@ std::string HtmlToText(std::string_view s) {
   std::string text;
   text.reserve(s.size());
   size_t pos = 0;
+  // The next '>' from where the scan is, found again only once passed: a
+  // field of many "<a" without a '>' is read once, not once from each '<'.
+  size_t nextClose = 0;
+  bool closeKnown = false;
+  auto closeAfter = [&](size_t from) {
+    if (!closeKnown || (nextClose != std::string_view::npos && nextClose < from)) {
+      nextClose = s.find('>', from);
+      closeKnown = true;
+    }
+    return nextClose;
+  };
   while (pos < s.size()) {
     char c = s[pos];
     if (c != '<' || pos + 1 >= s.size()) {
@@ -150,7 +159,7 @@ std::string HtmlToText(std::string_view s) {
       pos = end == std::string_view::npos ? s.size() : end + 3;
       continue;
     }
-    size_t close = s.find('>', pos + 1);
+    const size_t close = closeAfter(pos + 1);
     bool tag = IsAsciiLetter(next) || next == '!' || next == '?' ||
                (next == '/' && pos + 2 < s.size() && IsAsciiLetter(s[pos + 2]));
     if (!tag || close == std::string_view::npos) {

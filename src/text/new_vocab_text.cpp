@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp850.h"
 #include "platform/unicode.h"
 #include "text/codepage.h"
 #include "text/normalize.h"
@@ -12,47 +13,6 @@ namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr std::string_view TemplateUtf8 = "Palabra > Traducci\xC3\xB3n#1, Traducci\xC3\xB3n#2, Traducci\xC3\xB3n#N";
-
-struct Lead {
-  uint8_t Need;  // continuation bytes
-  uint8_t Low, High;  // range of the first of them
-  uint8_t Bits;  // value bits of the lead byte
-};
-
-// The well-formed sequences of UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF. False for a byte that cannot begin a sequence.
-bool LeadOf(uint8_t b, Lead& lead) {
-  if (b < 0x80) lead = {0, 0x80, 0xBF, b};
-  else if (b >= 0xC2 && b <= 0xDF) lead = {1, 0x80, 0xBF, static_cast<uint8_t>(b & 0x1F)};
-  else if (b == 0xE0) lead = {2, 0xA0, 0xBF, 0};
-  else if (b == 0xED) lead = {2, 0x80, 0x9F, 0x0D};
-  else if (b >= 0xE1 && b <= 0xEF) lead = {2, 0x80, 0xBF, static_cast<uint8_t>(b & 0x0F)};
-  else if (b == 0xF0) lead = {3, 0x90, 0xBF, 0};
-  else if (b >= 0xF1 && b <= 0xF3) lead = {3, 0x80, 0xBF, static_cast<uint8_t>(b & 0x07)};
-  else if (b == 0xF4) lead = {3, 0x80, 0x8F, 4};
-  else return false;
-  return true;
-}
-
-// The character at `pos`, moving past it. A malformed sequence yields U+FFFD
-// for as many bytes as began a well-formed one, so nothing after it is lost.
-char32_t NextChar(std::string_view s, size_t& pos) {
-  uint8_t b = static_cast<uint8_t>(s[pos++]);
-  Lead lead;
-  if (!LeadOf(b, lead)) return 0xFFFD;
-  char32_t ch = lead.Bits;
-  uint8_t low = lead.Low, high = lead.High;
-  for (int k = 0; k < lead.Need; ++k) {
-    if (pos >= s.size()) return 0xFFFD;
-    uint8_t c = static_cast<uint8_t>(s[pos]);
-    if (c < low || c > high) return 0xFFFD;
-    ch = (ch << 6) | (c & 0x3F);
-    ++pos;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return ch;
-}
 
 std::string_view WithoutBom(std::string_view line) {
   if (line.substr(0, Bom.size()) == Bom) line.remove_prefix(Bom.size());
@@ -75,8 +35,8 @@ void FeedUtf8Check(Utf8Check& check, std::string_view bytes) {
       check.High = 0xBF;
       continue;
     }
-    Lead lead;
-    if (!LeadOf(b, lead)) {
+    Utf8Lead lead;
+    if (!Utf8LeadOf(b, lead)) {
       check.Valid = false;
       return;
     }
@@ -88,12 +48,27 @@ void FeedUtf8Check(Utf8Check& check, std::string_view bytes) {
   }
 }
 
-bool HoldsUtf8(const Utf8Check& check) { return check.Valid && check.Need == 0 && check.MultiByte; }
-
 bool IsTemplateLine(std::string_view rawLine) {
   rawLine = WithoutBom(rawLine);
   return rawLine == NewVocabTemplateLine || rawLine == TemplateUtf8;
 }
+
+namespace {
+
+// What an entry makes of a character on the way in, or false for a NUL,
+// which no entry holds: a tab and a no-break space are a blank, which a key
+// types; the picture of a control code (U+2401.., as an export writes one)
+// is that code; anything else as OemOf has it.
+bool EntryByteOf(char32_t ch, uint8_t& out) {
+  if (ch == 0) return false;
+  if (ch == '\t' || ch == 0xA0) out = ' ';
+  else if (ch > 0x2400 && ch < 0x2420) out = ch == 0x2409 ? ' ' : static_cast<uint8_t>(ch - 0x2400);
+  else if (ch == 0x2421) out = 0x7F;
+  else out = OemOf(ch);
+  return true;
+}
+
+}  // namespace
 
 NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
   NewVocabLine line;
@@ -102,6 +77,15 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
     utf8 = false;
   if (!utf8) {
     ShortText raw(rawLine);
+    if (std::any_of(rawLine.begin(), rawLine.end(), [](char c) { return c == '\0' || c == '\t' || c == '\xA0'; })) {
+      // Windows-1252's no-break space is 0xA0; its other bytes keep their place.
+      raw.Len = 0;
+      for (char c : rawLine) {
+        if (c == '\0') continue;
+        if (raw.Length() == ShortText::MaxLength) break;
+        raw.PushBack(c == '\t' || c == '\xA0' ? ' ' : static_cast<uint8_t>(c));
+      }
+    }
     line.Separator = raw.Find(">");
     line.Text = AnsiToOem(raw);
     return line;
@@ -109,12 +93,14 @@ NewVocabLine ConvertNewVocabLine(std::string_view rawLine, bool utf8) {
   std::string_view rest = WithoutBom(rawLine);
   std::u32string chars;
   chars.reserve(rest.size());
-  for (size_t pos = 0; pos < rest.size();) chars.push_back(NextChar(rest, pos));
+  for (size_t pos = 0; pos < rest.size();) chars.push_back(NextUtf8(rest, pos));
   // An accent saved apart from its letter is one character with it.
   for (char32_t ch : unicode::Compose(chars)) {
     if (line.Text.Length() == ShortText::MaxLength) break;
+    uint8_t b = 0;
+    if (!EntryByteOf(ch, b)) continue;
     if (ch == '>' && line.Separator == std::string_view::npos) line.Separator = line.Text.Length();
-    line.Text.PushBack(OemOf(ch));
+    line.Text.PushBack(b);
   }
   return line;
 }
@@ -127,12 +113,12 @@ size_t OemInto(std::string_view utf8, uint8_t* out, LostCharacters* lost) {
   size_t n = 0, pos = 0;
   while (pos < utf8.size() && n < ShortText::MaxLength) {
     const uint8_t b = static_cast<uint8_t>(utf8[pos]);
-    if (b < 0x80) {
+    if (b >= 0x20 && b < 0x80) {
       out[n++] = b;
       ++pos;
     } else {
-      const char32_t ch = NextChar(utf8, pos);
-      out[n] = OemOf(ch);
+      const char32_t ch = NextUtf8(utf8, pos);
+      if (!EntryByteOf(ch, out[n])) continue;
       if (lost && out[n] == '?') {
         if (lost->Count++ == 0) lost->First = ch;
       }
@@ -172,10 +158,4 @@ void EntryLineFromUtf8(std::string_view word, std::string_view translations, Sho
   uint8_t w[ShortText::MaxLength], t[ShortText::MaxLength];
   const size_t nw = OemInto(word, w, lost), nt = OemInto(translations, t, lost);
   Join(Trimmed(w, nw), Trimmed(t, nt), out);
-}
-
-ShortText OemFromUtf8(std::string_view utf8) {
-  ShortText text;
-  text.Len = static_cast<uint8_t>(OemInto(utf8, text.Chars, nullptr));
-  return text;
 }

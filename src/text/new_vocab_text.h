@@ -24,10 +24,9 @@ struct Utf8Check {
   uint8_t Need = 0;  // continuation bytes still to come
   uint8_t Low = 0x80, High = 0xBF;  // the range of the next one
 };
+// Everything fed was valid UTF-8 when Valid, with no sequence left open
+// when Need is 0; MultiByte when it held a sequence of more than one byte.
 void FeedUtf8Check(Utf8Check& check, std::string_view bytes);
-// True when everything fed was valid UTF-8, with no sequence left open, and
-// held at least one multi-byte sequence.
-bool HoldsUtf8(const Utf8Check& check);
 
 // The template line in Windows-1252 or in UTF-8 (after a byte-order mark),
 // byte for byte.
@@ -36,7 +35,10 @@ bool IsTemplateLine(std::string_view rawLine);
 // One line in code page 850: of its first 255 characters, each as AnsiToOem
 // would have it (Windows-1252) or by OemOf (UTF-8; malformed bytes are "?"),
 // with the 0-based position of its first ">" as read, before any conversion
-// (npos when it has none).
+// (npos when it has none). Of every source alike: a NUL is dropped, a tab
+// and a no-break space become a blank (nothing the answer line types could
+// match them), and the picture of a control code (U+2401..U+241F, U+2421)
+// becomes that code, as an export writes it.
 struct NewVocabLine {
   ShortText Text;
   size_t Separator = std::string_view::npos;
@@ -55,11 +57,8 @@ struct LostCharacters {
 };
 
 // The same of two sides in UTF-8, each first cut to 255 characters in code
-// page 850 (OemFromUtf8), into `out` (the bytes past the end zero); what
-// became "?" of the characters kept is added to `lost`, where given.
+// page 850 (as ConvertNewVocabLine has them), into `out` (the bytes past the
+// end zero); what became "?" of the characters kept is added to `lost`,
+// where given.
 void EntryLineFromUtf8(std::string_view word, std::string_view translations, ShortText& out,
                        LostCharacters* lost = nullptr);
-
-// The first 255 characters of UTF-8 text in code page 850, each by OemOf
-// (malformed bytes are "?").
-ShortText OemFromUtf8(std::string_view utf8);

@@ -18,8 +18,8 @@ constexpr std::array<std::array<uint8_t, 2>, 26> AccentedPairs = {{
 
 constexpr std::array<uint8_t, 256> BuildUpperTable() {
   std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c);
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c - 32);
+  for (size_t c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c);
+  for (size_t c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c - 32);
   for (const auto& p : AccentedPairs) t[p[0]] = p[1];
   return t;
 }

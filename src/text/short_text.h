@@ -2,6 +2,7 @@
 // text type of the program. Stored exactly like that on disk (256 bytes).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,14 +16,18 @@ struct ShortText {
   uint8_t Chars[MaxLength] = {};
 
   ShortText() = default;
-  // Raw bytes (code page 850 or Windows-1252); anything past 255 is cut.
-  ShortText(std::string_view bytes) { Assign(bytes); }
+  // Raw bytes (code page 850 or Windows-1252); anything past 255 is cut,
+  // so text made at run time becomes a ShortText only when told.
+  explicit ShortText(std::string_view bytes) { Assign(bytes); }
+  // A literal of the source, whose length is there to see.
+  // cppcheck-suppress noExplicitConstructor
   ShortText(const char* bytes) { Assign(std::string_view(bytes)); }
 
   void Assign(std::string_view bytes) {
     Len = static_cast<uint8_t>(bytes.size() > MaxLength ? MaxLength : bytes.size());
-    // An empty view may have no storage at all, and memcpy from null is undefined.
-    if (Len != 0) std::memcpy(Chars, bytes.data(), Len);
+    // copy_n, not memcpy: an empty view may have no storage at all, and
+    // memcpy from null is undefined even for no bytes.
+    std::copy_n(bytes.data(), Len, Chars);
   }
 
   size_t Length() const { return Len; }

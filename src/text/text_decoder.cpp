@@ -37,40 +37,59 @@ void TextDecoder::Feed(std::string_view bytes) {
   }
 }
 
+// The form from the first four bytes (fewer at the end of a short file):
+// a byte-order mark, else the NUL pattern of a first ASCII character in
+// UTF-32 or of two first Latin-1 ones in UTF-16, else bytes. The bytes
+// after a mark are fed again.
+void TextDecoder::Choose(bool atEnd) {
+  const std::string_view s = start_;
+  if (s.size() < 4 && !atEnd) {
+    // Decided early where no mark or NUL can follow: the common case.
+    const bool maybe = s.size() == 1 || s[0] == '\0' || s[1] == '\0' || s == "\xEF\xBB" || s[0] == '\xFF' ||
+                       s[0] == '\xFE';
+    if (maybe) return;
+  }
+  auto at = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0x100u; };
+  size_t skip = 0;
+  if (s.starts_with("\xEF\xBB\xBF")) form_ = Form::Bytes, skip = 3;
+  else if (s.starts_with(std::string_view("\xFF\xFE\0\0", 4))) form_ = Form::Utf32Le, skip = 4;
+  else if (s.starts_with(std::string_view("\0\0\xFE\xFF", 4))) form_ = Form::Utf32Be, skip = 4;
+  else if (s.starts_with("\xFF\xFE")) form_ = Form::Utf16Le, skip = 2;
+  else if (s.starts_with("\xFE\xFF")) form_ = Form::Utf16Be, skip = 2;
+  else if (s.size() == 4 && at(0) != 0 && at(1) == 0 && at(2) == 0 && at(3) == 0) form_ = Form::Utf32Le;
+  else if (s.size() == 4 && at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) != 0) form_ = Form::Utf32Be;
+  else if (s.size() >= 2 && at(0) != 0 && at(1) == 0 && (s.size() < 4 || at(3) == 0)) form_ = Form::Utf16Le;
+  else if (s.size() >= 2 && at(0) == 0 && at(1) != 0 && (s.size() < 3 || at(2) == 0)) form_ = Form::Utf16Be;
+  else form_ = Form::Bytes;
+  const std::string replay = start_.substr(skip);
+  start_.clear();
+  for (char c : replay) {
+    if (stopped_) return;
+    FeedByte(static_cast<unsigned char>(c));
+  }
+}
+
 void TextDecoder::FeedByte(unsigned char b) {
   if (form_ == Form::Unknown) {
     start_ += static_cast<char>(b);
-    if (start_ == "\xFF\xFE") {
-      form_ = Form::Utf16Le;
-    } else if (start_ == "\xFE\xFF") {
-      form_ = Form::Utf16Be;
-    } else if (start_ == "\xEF\xBB\xBF") {
-      form_ = Form::Bytes;
-    } else if (std::string_view("\xFF\xFE").starts_with(start_) || std::string_view("\xFE\xFF").starts_with(start_) ||
-               std::string_view("\xEF\xBB\xBF").starts_with(start_)) {
-      return;  // a mark may still come
-    } else {
-      form_ = Form::Bytes;
-      const std::string replay = std::move(start_);
-      for (char c : replay) {
-        if (stopped_) return;
-        FeedUnit(static_cast<unsigned char>(c));
-      }
-    }
-    start_.clear();
+    Choose(false);
     return;
   }
   if (form_ == Form::Bytes) {
     FeedUnit(b);
     return;
   }
-  if (odd_ < 0) {
-    odd_ = b;
+  const bool le = form_ == Form::Utf16Le || form_ == Form::Utf32Le;
+  const int size = form_ == Form::Utf16Le || form_ == Form::Utf16Be ? 2 : 4;
+  unit_ = le ? unit_ | static_cast<char32_t>(b) << (8 * have_) : unit_ << 8 | b;
+  if (++have_ < size) return;
+  const char32_t unit = unit_;
+  unit_ = 0;
+  have_ = 0;
+  if (size == 4) {
+    FeedUnit((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF ? Replacement : unit);
     return;
   }
-  const char32_t unit = form_ == Form::Utf16Le ? (static_cast<char32_t>(b) << 8 | static_cast<char32_t>(odd_))
-                                               : (static_cast<char32_t>(odd_) << 8 | b);
-  odd_ = -1;
   if (unit >= 0xD800 && unit <= 0xDBFF) {
     if (high_ != 0) FeedUnit(Replacement);
     high_ = unit;
@@ -144,18 +163,11 @@ void TextDecoder::EndLine() {
 }
 
 void TextDecoder::Finish() {
-  if (form_ == Form::Unknown) {
-    form_ = Form::Bytes;
-    const std::string replay = std::move(start_);
-    start_.clear();
-    for (char c : replay) {
-      if (stopped_) break;
-      FeedUnit(static_cast<unsigned char>(c));
-    }
-  }
-  if (!stopped_ && (odd_ >= 0 || high_ != 0)) {
-    // Half a character at the end.
-    odd_ = -1;
+  if (form_ == Form::Unknown) Choose(true);
+  if (!stopped_ && (have_ > 0 || high_ != 0)) {
+    // Part of a character at the end.
+    unit_ = 0;
+    have_ = 0;
     high_ = 0;
     inLine_ = true;
     Char(Replacement);

@@ -252,7 +252,7 @@ int Pos(const std::string& what, const std::string& s) {
 }
 std::string Copy(const std::string& s, int index, int count) {
   if (count < 1 || index > static_cast<int>(s.size())) return "";
-  return s.substr(index - 1, count);
+  return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
 }
 std::string Upper(std::string s) {
   for (char& c : s)

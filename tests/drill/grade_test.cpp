@@ -62,7 +62,7 @@ class GradeTest : public ZorvaTest {
     }
   }
 
-  static int StoredHits(int record) { return ReadVocabulary()[record].Hits; }
+  static int StoredHits(size_t record) { return ReadVocabulary()[record].Hits; }
 };
 
 // --- The table of effects --------------------------------------------------

@@ -50,7 +50,8 @@ class Commands(E2ETestCase):
         while time.time() < deadline:
             if os.path.exists(self.calls):
                 with open(self.calls) as f:
-                    lines = f.read().splitlines()
+                    # A line still being written by the child is not yet a call.
+                    lines = f.read().split("\n")[:-1]
                 if len(lines) >= n:
                     return lines
             time.sleep(0.05)

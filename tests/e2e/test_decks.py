@@ -47,6 +47,17 @@ class Folder(unittest.TestCase):
     def entries(self):
         return records_of(self.read("ZORVA.DAT"))
 
+    def imported_elsewhere(self, deck):
+        """The ZORVA.DAT that importing `deck` makes in an empty folder."""
+        other = tempfile.mkdtemp(prefix="zorva-e2e-decks-other-")
+        self.addCleanup(shutil.rmtree, other, True)
+        with open(os.path.join(other, "in.tsv"), "wb") as f:
+            f.write(deck)
+        r = run("--import", "in.tsv", cwd=other)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(other, "ZORVA.DAT"), "rb") as f:
+            return f.read()
+
 
 class Import(Folder):
     def test_decks_into_a_folder_without_vocabulary(self):
@@ -156,14 +167,7 @@ class RoundTrip(Folder):
         entries, then the exported ones byte for byte, each once."""
         mine = self.entries()
         r = self.zorva("--export")
-        other = tempfile.mkdtemp(prefix="zorva-e2e-decks-other-")
-        self.addCleanup(shutil.rmtree, other, True)
-        with open(os.path.join(other, "in.tsv"), "wb") as f:
-            f.write(r.stdout)
-        r = run("--import", "in.tsv", cwd=other)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        with open(os.path.join(other, "ZORVA.DAT"), "rb") as f:
-            data = f.read()
+        data = self.imported_elsewhere(r.stdout)
         kept = [e for e in mine[1:] if e[1] < 14]
         if entries is not None:
             self.assertEqual(kept, entries)
@@ -190,9 +194,77 @@ class ExportFile(Folder):
         self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT", "link.tsv", "out.tsv"])
         before = snapshot(self.dir)
         r = self.zorva("--export", "ZORVA.DAT")
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr, b"zorva: ZORVA.DAT: not a file the export may replace\n")
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr, b"zorva: ZORVA.DAT: one of Zorva's own files, which an export never replaces\n")
         self.assertEqual(snapshot(self.dir), before)
+
+    OWN = ["ZORVA.DAT", "ZVNUEVO.TXT", "ZVLISTA.TXT", "ZVCOPIA.TXT", "ZVLEAME.TXT", "ZORVA.TMP", "ZORVA.ORD",
+           "ZORVA.PUR", "ZVNUEVO.TMP", "ZVLISTA.TMP", "ZVCOPIA.TMP", "ZVLEAME.TMP", "ZORVA.PRB", "ZORVA.$$$",
+           "ZORVA.JNL", "ZORVA.JNX", "ZVDIARIO.TXT", "ZVDIARIO.TMP", "ZVNUEVO.TXT.utf8", "ZVLISTA.TXT.utf8",
+           "ZVCOPIA.TXT.utf8", "ZVLEAME.TXT.utf8"]
+
+    def test_no_own_name_is_replaced_however_it_is_named(self):
+        self.write("ZORVA.DAT", record(b"head", 0) + record(b"a > b", 3))
+        self.write("ZVCOPIA.TXT", b"the only copy of entries already removed\r\n")
+        os.mkdir(self.path("sub"))
+        os.symlink("../ZVCOPIA.TXT", self.path("sub/copy.tsv"))    # a link to one that is there
+        os.symlink("ZORVA.JNL", self.path("journal.tsv"))          # and to one that is not (yet)
+        os.link(self.path("ZVCOPIA.TXT"), self.path("hard.tsv"))   # the same file by another name
+        before = snapshot(self.dir)
+        names = self.OWN + [n.lower() for n in self.OWN[:3]] + ["./ZVNUEVO.TXT", "sub/../ZORVA.TMP",
+                                                                 self.path("ZVLISTA.TXT"), "sub/copy.tsv",
+                                                                 "journal.tsv", "hard.tsv"]
+        for name in names:
+            with self.subTest(name=name):
+                r = self.zorva("--export", name)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                self.assertEqual(r.stderr, b"zorva: %s: one of Zorva's own files, which an export never replaces\n"
+                                 % name.encode())
+                self.assertEqual(snapshot(self.dir), before)
+        # A name like one of them elsewhere is a file like any other.
+        r = self.zorva("--export", "sub/ZVCOPIA.TXT")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("sub/ZVCOPIA.TXT"), (HEADER + "a\tb\t3\n").encode())
+
+    def test_a_dash_is_standard_output(self):
+        self.write("ZORVA.DAT", record(b"head", 0) + record(b"a > b", 3))
+        r = self.zorva("--export", "-")
+        self.assertEqual((r.returncode, r.stdout), (0, (HEADER + "a\tb\t3\n").encode()), r.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ZORVA.DAT"])
+
+
+class ControlCodes(Folder):
+    def test_export_then_import_gives_every_record_back(self):
+        """Empty sides, ESC, CR and every other control code come back byte
+        for byte; a tab comes back as the blank the import makes of it; and
+        no control byte but tabs and line ends reaches standard output."""
+        controls = bytes(b for b in range(1, 32) if b != 9) + b"\x7f"
+        entries = [(b" > solo", 2), (b"hola > ", 5), (b"esc\x1b[2J > borra", 0), (b"a\rb > c\r\nd", 1),
+                   (b"all" + controls + b" > " + controls, 13), (b"#no header > x", 0), (b'"q" > "r"', 3)]
+        self.write("ZORVA.DAT", record(b"head", 0) + b"".join(record(l, h) for l, h in entries) +
+                   record(b"tab\there > a\tb", 4))
+        r = self.zorva("--export")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([b for b in r.stdout if (b < 32 and b not in (9, 10)) or b == 127], [])
+        self.assertIn("esc\u241b[2J\tborra\t0\n", r.stdout.decode())
+        data = self.imported_elsewhere(r.stdout)
+        self.assertEqual(data[21 * 257:], b"".join(record(l, h) for l, h in entries) +
+                         record(b"tab here > a b", 4))
+
+    def test_names_and_texts_on_the_terminal_hold_no_control_byte(self):
+        self.write("d\x1b]0;x\x07.tsv", b"uno\tone\n")
+        r = self.zorva("--import", "d\x1b]0;x\x07.tsv")
+        self.assertEqual((r.returncode, r.stdout), (0, b"1 entry imported, 0 already there from d?]0;x?.tsv\n"), r.stderr)
+        r = self.zorva("--import", "missing\x1b[2J")
+        self.assertEqual((r.returncode, r.stderr), (1, b"zorva: missing?[2J: no such file\n"))
+        self.write("ZVCOPIA.TXT", b"\r\n" + b"=" * 34 + b"\r\n    Desde : \x1b[31mhoy\r\n" + b"=" * 34 + b"\r\n")
+        r = self.zorva("--stats")
+        self.assertIn(b"(desde ?[31mhoy)", r.stdout)
+        r = self.zorva("-\x1b[31m")
+        self.assertEqual((r.returncode, r.stderr), (2, b"zorva: unknown option '-?[31m'\nTry 'zorva --help'.\n"))
+        r = self.zorva("-C", "/no\x1b[1m", "--stats")
+        self.assertEqual((r.returncode, r.stderr), (2, b"zorva: cannot work in /no?[1m: no such folder\n"))
 
 
 class Stats(Folder):

@@ -1,11 +1,12 @@
 """The drill in the built binary, as a learner sees it in a terminal."""
 import os
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import E2ETestCase  # noqa: E402
+from tmuxlib import ZORVA_BIN, E2ETestCase, record, records_of  # noqa: E402
 
 BLUE, CYAN, LIGHT_GREEN, LIGHT_RED, YELLOW = 1, 3, 10, 12, 14
 
@@ -19,6 +20,38 @@ class DrillEndToEnd(E2ETestCase):
 
     def hits(self, record):
         return self.read_bytes("ZORVA.DAT")[257 * record + 256]
+
+    def test_a_no_break_space_and_a_tab_are_blanks_a_learner_types(self):
+        """From ZVNUEVO.TXT in Windows-1252 and from a UTF-8 deck: the text
+        pasted from the web is answered with the space bar."""
+        with open(self.path("ZORVA.DAT"), "wb") as f:
+            f.write(record(b"header", 0))
+        for name in ("ZVLEAME.TXT", "ZVCOPIA.TXT"):
+            open(self.path(name), "wb").close()
+        with open(self.path("deck.tsv"), "wb") as f:
+            f.write("perro\u00a0grande\tbig\u00a0dog\n".encode())
+        r = subprocess.run([ZORVA_BIN, "--import", "deck.tsv"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.path("ZVNUEVO.TXT"), "wb") as f:
+            f.write(b"casa\xa0blanca\t>\twhite\xa0house\r\n")
+        s = self.start_plain()
+        answers = {"perro grande": "big dog", "casa blanca": "white house"}
+        def question(rows):
+            text = "".join(c.ch for c in rows[10])[1:]
+            return next((q for q in answers if text.startswith(q + " ?")), None)
+
+        for _ in answers:
+            asked = question(s.wait_for(lambda rows: question(rows) is not None, what="a question"))
+            s.type(answers[asked])
+            s.keys("Enter")
+            line = "%s > %s" % (asked, answers[asked])
+            rows = s.wait_text(line)
+            self.assertText(rows, 2, 9, line, fg=LIGHT_GREEN)
+        self.assertEqual(sorted(records_of(self.read_bytes("ZORVA.DAT"))[1:]),
+                         [(b"casa blanca > white house", 1), (b"perro grande > big dog", 1)])
+        s.keys("Escape")
+        self.assertEqual(s.exit_status(), 0)
 
     def test_first_run_answer_right_and_wrong_then_quit(self):
         s = self.start_plain()

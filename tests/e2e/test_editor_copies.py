@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import E2ETestCase  # noqa: E402
+from tmuxlib import E2ETestCase, records_of  # noqa: E402
 
 YELLOW = 14
 NOBODY = 65534
@@ -25,6 +25,8 @@ case "$EDIT_MODE" in
   readonly) printf 'perro > dog\n' >> "$1"; chmod 0444 ZVNUEVO.TXT ;;
   saveandwait) printf 'perro > dog\n' >> "$1"; : > "$REC_DIR/saved"; exec sleep 60 ;;
   wait) : > "$REC_DIR/saved"; exec sleep 60 ;;
+  # An overlong '>', U+037E, a '>' before U+0338 and a decomposed accent.
+  odd) printf 'a \300\276 b\nuno\315\276dos > one\nmas >\314\270 x\nx\300\276y > z\ncafe\314\201 > coffee\n' >> "$1" ;;
 esac
 """
 
@@ -157,6 +159,21 @@ class EditorCopies(E2ETestCase):
                 self.assertEqual(sorted(os.listdir(self.dir)), sorted(FILES))
                 s.close()
                 self.sessions.remove(s)
+
+    def test_odd_bytes_an_editor_saves_make_no_separator(self):
+        s = self.start_with("odd")
+        self.assertQuestion(s, "Black ?")
+        self.f1_and_back(s)
+        s.keys("F2")
+        self.poll(lambda: self.read_bytes("ZVNUEVO.TXT") == TEMPLATE and self.copy_bytes() is None, "the import")
+        self.assertEndsCleanly(s)
+        # The overlong '>' is two malformed bytes, no separator, so its line
+        # holds none; NFC turns U+037E into no ';' and composes no '>' away.
+        # (In the order the drill gave them.)
+        self.assertEqual(sorted(records_of(self.read_bytes("ZORVA.DAT"))[1:]),
+                         sorted([(t.encode("cp850"), h) for t, h in [
+                             ("uno?dos > one", 0), ("mas > ? x", 0), ("x??y > z", 0), ("café > coffee", 0),
+                             ("Black > Negro", 2), ("Blue > Azul", 4)]]))
 
     def test_a_late_save_reaches_the_next_start_after_esc(self):
         s = self.start_with("later")

@@ -74,12 +74,16 @@ void CheckLine(std::string_view raw, bool utf8) {
   std::string_view body = raw;
   if (utf8 && body.substr(0, Bom.size()) == Bom) body.remove_prefix(Bom.size());
   if (!utf8) {
-    // Byte for byte: as many characters as bytes, ASCII kept as it is.
-    FUZZ_CHECK(line.Text.Length() == std::min(raw.size(), ShortText::MaxLength));
-    const size_t gt = raw.substr(0, ShortText::MaxLength).find('>');
+    // Byte for byte, but with no NUL and with blanks for tabs and no-break
+    // spaces: as many characters as such bytes, ASCII kept as it is.
+    std::string kept;
+    for (char c : raw)
+      if (c != '\0') kept += c == '\t' || c == '\xA0' ? ' ' : c;
+    FUZZ_CHECK(line.Text.Length() == std::min(kept.size(), ShortText::MaxLength));
+    const size_t gt = std::string_view(kept).substr(0, ShortText::MaxLength).find('>');
     FUZZ_CHECK(line.Separator == (gt == std::string_view::npos ? std::string_view::npos : gt));
     for (size_t k = 0; k < line.Text.Length(); ++k)
-      if (static_cast<uint8_t>(raw[k]) < 0x80) FUZZ_CHECK(line.Text[k] == static_cast<uint8_t>(raw[k]));
+      if (static_cast<uint8_t>(kept[k]) < 0x80) FUZZ_CHECK(line.Text[k] == static_cast<uint8_t>(kept[k]));
   } else if (std::vector<char32_t> cps; DecodeUtf8(body, cps)) {
     // Well-formed text: one byte per character once composed (which joins
     // accents to letters, and grows a text at most threefold), and no
@@ -88,6 +92,9 @@ void CheckLine(std::string_view raw, bool utf8) {
     FUZZ_CHECK(line.Text.Length() <= std::min(3 * cps.size(), ShortText::MaxLength));
     bool ascii = true;
     for (char32_t cp : cps) ascii &= cp < 0x80;
+    std::erase(cps, U'\0');
+    for (char32_t& cp : cps)
+      if (cp == '\t') cp = ' ';
     if (ascii) {
       FUZZ_CHECK(line.Text.Length() == std::min(cps.size(), ShortText::MaxLength));
       size_t gt = std::string_view::npos;
@@ -97,9 +104,15 @@ void CheckLine(std::string_view raw, bool utf8) {
       }
       FUZZ_CHECK(line.Separator == gt);
     } else {
-      for (size_t k = 0; k < line.Text.Length(); ++k)
-        if (line.Text[k] < 0x20 || line.Text[k] == 0x7F)
-          FUZZ_CHECK(std::find(cps.begin(), cps.end(), static_cast<char32_t>(line.Text[k])) != cps.end());
+      // A control byte is one the text held, or the picture of one.
+      for (size_t k = 0; k < line.Text.Length(); ++k) {
+        const uint8_t b = line.Text[k];
+        if (b >= 0x20 && b != 0x7F) continue;
+        FUZZ_CHECK(b != 0 && b != '\t');
+        const char32_t picture = b == 0x7F ? 0x2421 : 0x2400 + b;
+        FUZZ_CHECK(std::find(cps.begin(), cps.end(), static_cast<char32_t>(b)) != cps.end() ||
+                   std::find(cps.begin(), cps.end(), picture) != cps.end());
+      }
     }
   } else {
     // Malformed bytes cost at most one character each, never more.
@@ -148,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (DecodedLine l; pieces.Next(l);) fed.push_back(l);
   FUZZ_CHECK(SameLines(lines, fed));
 
-  const bool utf16 = text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
-  if (!utf16) {
+  if (!pieces.Wide()) {
     // Bytes as they are: the lines are the file's lines (without a UTF-8
     // mark at the start), each UTF-8 exactly when it is well-formed.
     std::string_view body = text;
@@ -163,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(lines[i].Utf8 == DecodeUtf8(raw[i], cps));
     }
   } else {
-    // UTF-16 comes out as UTF-8.
+    // UTF-16 and UTF-32 come out as UTF-8.
     for (const DecodedLine& l : lines) {
       std::vector<char32_t> cps;
       FUZZ_CHECK(l.Utf8 && DecodeUtf8(l.Bytes, cps));

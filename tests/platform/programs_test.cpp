@@ -128,7 +128,7 @@ int EndingSignalDuringAChild(const char* script, int sig, const std::string& hea
   try {
     programs::RunChild({script});
   } catch (const signals::Interrupted& e) {
-    int pid = std::atoi(ReadFileBytes("pid.txt").c_str());
+    const auto pid = static_cast<pid_t>(std::strtol(ReadFileBytes("pid.txt").c_str(), nullptr, 10));
     bool gone = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
     if (e.Signal != sig) return 3;
     if (!gone) return 4;

@@ -49,6 +49,32 @@ TEST(Compose, ValuesThatAreNoCharactersStayWhereTheyAre) {
   EXPECT_EQ(Hex(unicode::Compose(in)), Hex(out));
 }
 
+// The library alone, over every character, names those NFC makes ASCII by
+// themselves; Compose must keep each of them, and keep '>' from its mark.
+TEST(Compose, NoSeparatorAppearsOrGoes) {
+  size_t intoAscii = 0;
+  // Planes 0 to 2 hold every character that has a decomposition.
+  for (char32_t ch = 0x80; ch <= 0x2FFFF; ++ch) {
+    if (ch >= 0xD800 && ch <= 0xDFFF) continue;
+    const std::u32string alone = unicode::ComposeValid(std::u32string(1, ch));
+    const bool ascii = alone.size() == 1 && alone[0] < 0x80;
+    EXPECT_EQ(unicode::ComposesIntoAscii(ch), ascii) << std::hex << static_cast<unsigned>(ch);
+    if (!ascii) continue;
+    ++intoAscii;
+    const std::u32string in = {U'a', ch, U'b'};
+    EXPECT_EQ(Hex(unicode::Compose(in)), Hex(in));
+  }
+  EXPECT_EQ(intoAscii, 3u);  // U+037E, U+1FEF, U+212A in Unicode 14
+  const std::u32string cases[][2] = {
+      {U">\u0338", U">\u0338"},
+      {U"a >\u0338 b\u0301", U"a >\u0338 b\u0301"},
+      {U"e\u0301>e\u0301", U"\u00E9>\u00E9"},
+      {U"x\u037Ey", U"x\u037Ey"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hex(unicode::Compose(c[0])), Hex(c[1])) << Hex(c[0]);
+  EXPECT_EQ(unicode::ComposePair(U'>', 0x0338), 0u);
+}
+
 TEST(Compose, Pairs) {
   EXPECT_EQ(unicode::ComposePair(U'e', 0x0301), 0x00E9u);
   EXPECT_EQ(unicode::ComposePair(U's', 0x030C), 0x0161u);

@@ -26,6 +26,7 @@ namespace {
 bool ImportFiles(const std::vector<std::string>& files, std::vector<int32_t>& imported, std::string& error,
                  std::vector<DeckCounts>* all = nullptr) {
   std::vector<DeckToImport> decks;
+  decks.reserve(files.size());
   for (const std::string& f : files) decks.push_back({f, f});
   std::vector<DeckCounts> counts;
   const bool ok = ImportDecks(decks, DeckReading{}, counts, error);
@@ -61,7 +62,7 @@ class ExchangeTest : public ZorvaTest {
 
 TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
   WriteFileBytes("a.tsv", "  give up  \t  rendirse, abandonar \t2\ncaf\xC3\xA9\tcaf\xC3\xA9 con leche\n");
-  WriteFileBytes("b.csv", "ni\xF1o,\"child, kid\",13\n" + std::string(300, 'w') + ",long\n");
+  WriteFileBytes("b.csv", "ni\xF1o,\"child, kid\",13\n" + std::string(248, 'w') + ",long\n");
   std::vector<int32_t> counts;
   std::string error;
   ASSERT_TRUE(ImportFiles({"a.tsv", "b.csv"}, counts, error)) << error;
@@ -70,7 +71,7 @@ TEST_F(ExchangeTest, DecksAppendTheirEntriesAsLinesOfNewVocabularyMakeThem) {
   EXPECT_EQ(Appended(), (std::vector<TestRecord>{{"give up > rendirse, abandonar", 2},
                                                  {"caf\x82 > caf\x82 con leche", 0},
                                                  {"ni\xA4o > child, kid", 13},
-                                                 {std::string(255, 'w'), 0}}));
+                                                 {std::string(248, 'w') + " > long", 0}}));
   EXPECT_FALSE(PathExists("ZORVA.JNL"));
 }
 
@@ -240,9 +241,10 @@ TEST_F(ExchangeTest, ExportWritesTheEntriesInStudyAsTabSeparatedUtf8) {
   EXPECT_EQ(Export(),
             "#separator:tab\n#html:false\n#columns:word\ttranslations\thits\n"
             "Brown\tMarr\xC3\xB3n; Casta\xC3\xB1o\t0\n"
-            "a b\tc d e\t7\n"
+            // Control codes as their pictures, which the import makes codes again.
+            "a\xE2\x90\x89" "b\tc\xE2\x90\x8D" "d\xE2\x90\x8A" "e\t7\n"
             "x\ty>z\t13\n"
-            "no separator\t\t1\n");
+            "no separator\t\"\"\t1\n");
 }
 
 // Exported and imported into a new folder, the entries come back once: the

@@ -80,7 +80,8 @@ TEST_F(ImportTest, LinesBecomeEntriesAndTheFileIsReset) {
        {"w > " + std::string(251, 'x'), "next > siguiente"}},
       {"Ctrl-Z ends the text", "a > b\r\nc > d\x1A" "e > f\r\n", {"a > b", "c > d"}},
       {"Ctrl-Z on a line of its own", "a > b\r\n\x1A\r\nc > d\r\n", {"a > b"}},
-      {"NUL bytes are characters", std::string("a\0b > c\0\r\n", 10), {std::string("a\0b > c\0", 8)}},
+      {"NUL bytes are dropped", std::string("a\0b > c\0\r\n", 10), {"ab > c"}},
+      {"a no-break space and a tab are blanks", "\xA0" "a\tb\xA0>\tc\xA0\r\n", {"a b > c"}},
       {"a 1 MB line", "big > " + megabyte + "\r\nok > bien\r\n", {"big > " + std::string(249, 'y'), "ok > bien"}},
       {"line feeds alone, no final line end", "a > b\nc > d", {"a > b", "c > d"}},
   });

@@ -30,8 +30,8 @@ std::string FirstRecord() {
 std::string Hex(const std::string& bytes) {
   std::string s;
   char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
+  for (char c : bytes) {
+    std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
     s += two;
   }
   return s;

@@ -15,7 +15,8 @@ namespace {
 // records held, every comparison a look at a hit count, every move a
 // record copied. The program's file must match it byte for byte.
 void ShellSortInMemory(std::vector<std::string>& records, int32_t first, int32_t last) {
-  auto hits = [&](int32_t k) { return static_cast<uint8_t>(records[k][256]); };
+  auto at = [&](int32_t k) -> std::string& { return records[static_cast<size_t>(k)]; };
+  auto hits = [&](int32_t k) { return static_cast<uint8_t>(at(k)[256]); };
   int32_t gap = last - first + 1;
   while (gap > 1) {
     if (gap < 5)
@@ -23,14 +24,14 @@ void ShellSortInMemory(std::vector<std::string>& records, int32_t first, int32_t
     else
       gap = static_cast<int32_t>(static_cast<int64_t>(gap) * 45454 / 100000);
     for (int32_t i = last - gap; i >= first; --i) {
-      const std::string t = records[i];
+      const std::string t = at(i);
       int32_t j = i + gap;
       while (j <= last) {
         if (static_cast<uint8_t>(t[256]) <= hits(j)) break;
-        records[j - gap] = records[j];
+        at(j - gap) = at(j);
         j += gap;
       }
-      records[j - gap] = t;
+      at(j - gap) = t;
     }
   }
 }

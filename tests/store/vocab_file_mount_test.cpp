@@ -75,7 +75,6 @@ TEST_F(WriteProtectedDrive, ReadOnlyFileShowsTheNoticeOverTheTitleScreen) {
   WriteVocabulary({{"h", 3}, {"a > b", 2}});
   if (!BindFileReadOnly(dir_ + "/ZORVA.DAT")) GTEST_SKIP() << "cannot bind-mount";
   std::string before = ReadFileBytes("ZORVA.DAT");
-  ShortText notice = Cp850("La unidad está protegida contra escritura - no es posible continuar");
   try {
     // Presses and moves do not end the wait; the script runs dry first.
     scripted::Mouse(mouse::PointerMoved, 3, 3);
@@ -84,6 +83,7 @@ TEST_F(WriteProtectedDrive, ReadOnlyFileShowsTheNoticeOverTheTitleScreen) {
     FAIL() << "the wait must go on after a move";
   } catch (const scripted::ScriptExhausted&) {
   }
+  const ShortText notice = Cp850("La unidad está protegida contra escritura - no es posible continuar");
   EXPECT_EQ(scripted::RowText(11, 8, 7 + static_cast<int>(notice.Length())), notice.Str());
   EXPECT_EQ(scripted::Fg(8, 11), 14);
   EXPECT_EQ(scripted::Bg(8, 11), 1);

@@ -31,7 +31,7 @@ TEST_F(OpenVocabularyTest, NewFileHoldsHeaderAndTwentyEntries) {
   ASSERT_EQ(records.size(), 21u);
   EXPECT_EQ(records[0].Line, HeaderText().Str());
   EXPECT_EQ(records[0].Hits, 0);
-  for (int k = 1; k <= 20; ++k) {
+  for (size_t k = 1; k <= 20; ++k) {
     EXPECT_EQ(records[k].Line, expected[k - 1]) << "record " << k;
     EXPECT_EQ(records[k].Hits, 0);
   }

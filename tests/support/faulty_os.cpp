@@ -559,7 +559,7 @@ void Disarm() {
   recorder::on = false;
 }
 
-void Watch(std::vector<std::string> folders, std::string keepDir, std::string statesFile, bool prefixesOnly) {
+void Watch(const std::vector<std::string>& folders, std::string keepDir, std::string statesFile, bool prefixesOnly) {
   std::lock_guard<std::mutex> hold(recorder::guard);
   recorder::folders.clear();
   for (const std::string& f : folders) recorder::folders.push_back(recorder::RealFolder(f));
@@ -701,9 +701,7 @@ int Ftruncate(int fd, off_t length) {
   return r;
 }
 int Fstat(int fd, struct stat* st) { return Intercept() ? -1 : ::fstat(fd, st); }
-int Stat(const char* path, struct stat* st) { return Intercept() ? -1 : ::stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return Intercept() ? -1 : ::lstat(path, st); }
-ssize_t Readlink(const char* path, char* buf, size_t n) { return Intercept() ? -1 : ::readlink(path, buf, n); }
 int Openat(int dir, const char* path, int flags, mode_t m) {
   if (Intercept()) return -1;
   struct stat st;

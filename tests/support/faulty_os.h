@@ -71,7 +71,8 @@ struct DiskState {
 // the same file system that holds a link to every file they had or get
 // (so node numbers stay taken and are given back as they were), and where
 // the states go. `prefixesOnly` leaves out reorderings and tears.
-void Watch(std::vector<std::string> folders, std::string keepDir, std::string statesFile, bool prefixesOnly = false);
+void Watch(const std::vector<std::string>& folders, std::string keepDir, std::string statesFile,
+           bool prefixesOnly = false);
 std::vector<DiskState> ReadStates(const std::string& statesFile);
 // The calls (1-based) since Arm(Explore) that changed what a cut would
 // find: a cut before any other call finds what the one before it found.

@@ -42,7 +42,8 @@ const Codecs& FromPython() {
     int rows = 0, b;
     while (in >> b) {
       if (b < 0 || b > 255) break;
-      in >> c.ToOem[b] >> c.ToAnsi[b] >> c.AnsiChar[b] >> c.OemChar[b];
+      const auto i = static_cast<size_t>(b);
+      in >> c.ToOem[i] >> c.ToAnsi[i] >> c.AnsiChar[i] >> c.OemChar[i];
       ++rows;
     }
     c.Loaded = status == 0 && rows == 256;
@@ -59,16 +60,16 @@ class CodePageTest : public ZorvaTest {
   }
 };
 
-ShortText Byte(int c) {
+ShortText Byte(size_t c) {
   ShortText t;
   t.PushBack(static_cast<uint8_t>(c));
   return t;
 }
 
-std::vector<int> Hex(const char* list) {
+std::vector<size_t> Hex(const char* list) {
   std::istringstream in(list);
-  std::vector<int> out;
-  int v;
+  std::vector<size_t> out;
+  size_t v;
   while (in >> std::hex >> v) out.push_back(v);
   return out;
 }
@@ -104,7 +105,7 @@ const Row ConversionSet[] = {
 
 TEST_F(CodePageTest, AnsiToOemEveryByteAsTheCodecsHaveIt) {
   const Codecs& c = FromPython();
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     ShortText out = AnsiToOem(Byte(b));
     ASSERT_EQ(out.Length(), 1u);
     EXPECT_EQ(out[0], c.ToOem[b]) << "Windows-1252 byte 0x" << std::hex << b;
@@ -113,7 +114,7 @@ TEST_F(CodePageTest, AnsiToOemEveryByteAsTheCodecsHaveIt) {
 
 TEST_F(CodePageTest, OemToAnsiEveryByteAsTheCodecsHaveIt) {
   const Codecs& c = FromPython();
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     ShortText out = OemToAnsi(Byte(b));
     ASSERT_EQ(out.Length(), 1u);
     EXPECT_EQ(out[0], c.ToAnsi[b]) << "code page 850 byte 0x" << std::hex << b;
@@ -137,7 +138,7 @@ TEST_F(CodePageTest, TheNinetySevenSharedCharactersAreExactInverses) {
   EXPECT_EQ(listed, 97u);
   // And no other code above 127 keeps its character both ways.
   size_t inverse = 0;
-  for (int b = 0x80; b < 256; ++b)
+  for (size_t b = 0x80; b < 256; ++b)
     if (OemToAnsi(AnsiToOem(Byte(b)))[0] == b && AnsiToOem(Byte(b))[0] >= 0x80) ++inverse;
   EXPECT_EQ(inverse, 97u);
 }
@@ -149,12 +150,12 @@ TEST_F(CodePageTest, WholeTextsByteByByte) {
   // Every byte in one text, so that no byte is converted twice or shifted.
   const Codecs& c = FromPython();
   std::string all;
-  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (size_t b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   ShortText text(all);
   ShortText oem = AnsiToOem(text), ansi = OemToAnsi(text);
   ASSERT_EQ(oem.Length(), 255u);
   ASSERT_EQ(ansi.Length(), 255u);
-  for (int b = 1; b < 256; ++b) {
+  for (size_t b = 1; b < 256; ++b) {
     EXPECT_EQ(oem[b - 1], c.ToOem[b]);
     EXPECT_EQ(ansi[b - 1], c.ToAnsi[b]);
   }
@@ -196,7 +197,7 @@ TEST_F(CodePageTest, NoLookAlikeIsASeparator) {
   // ">" divides an entry and ",", "." and ";" its translations: only those
   // characters themselves may become them, in either direction.
   auto separator = [](int b) { return b == '>' || b == ',' || b == '.' || b == ';'; };
-  for (int b = 0x80; b < 256; ++b) {
+  for (size_t b = 0x80; b < 256; ++b) {
     EXPECT_FALSE(separator(AnsiToOem(Byte(b))[0])) << "Windows-1252 byte 0x" << std::hex << b;
     EXPECT_FALSE(separator(OemToAnsi(Byte(b))[0])) << "code page 850 byte 0x" << std::hex << b;
   }
@@ -210,9 +211,9 @@ TEST_F(CodePageTest, NoLookAlikeIsASeparator) {
 
 TEST_F(CodePageTest, OneCharacterByTheSameRule) {
   const Codecs& c = FromPython();
-  for (int b = 0x80; b < 256; ++b)
+  for (size_t b = 0x80; b < 256; ++b)
     EXPECT_EQ(OemOf(static_cast<char32_t>(c.OemChar[b])), b) << "code page 850 byte 0x" << std::hex << b;
-  for (int b = 0; b < 0x80; ++b) EXPECT_EQ(OemOf(static_cast<char32_t>(b)), b);
+  for (size_t b = 0; b < 0x80; ++b) EXPECT_EQ(OemOf(static_cast<char32_t>(b)), b);
   EXPECT_EQ(OemOf(U'\u201C'), '"');
   EXPECT_EQ(OemOf(U'\u2022'), 0xFA);
   // Pictures of control codes on a DOS screen are not characters to store.
@@ -222,7 +223,7 @@ TEST_F(CodePageTest, OneCharacterByTheSameRule) {
 
 TEST_F(CodePageTest, Windows1252CharactersAsTheCodecHasThem) {
   const Codecs& c = FromPython();
-  for (int b = 0; b < 256; ++b) {
+  for (size_t b = 0; b < 256; ++b) {
     // The five undefined codes stand for the control characters of their number.
     char32_t expected = c.AnsiChar[b] < 0 ? static_cast<char32_t>(b) : static_cast<char32_t>(c.AnsiChar[b]);
     EXPECT_EQ(Windows1252ToUnicode(static_cast<uint8_t>(b)), expected) << std::hex << b;
@@ -236,8 +237,8 @@ TEST_F(CodePageTest, BuiltInEntriesAreWrittenOutAsBefore) {
   // Each of their bytes is ASCII or one of the 60 characters that were
   // converted the same way before, so ZVLISTA.TXT and ZVCOPIA.TXT get the
   // very bytes they got before.
-  std::array<int, 256> before;
-  for (int b = 0; b < 256; ++b) before[b] = b;
+  std::array<size_t, 256> before;
+  for (size_t b = 0; b < 256; ++b) before[b] = b;
   for (size_t r = 0; r < FormerRows; ++r) {
     auto a = Hex(ConversionSet[r].Ansi), o = Hex(ConversionSet[r].Oem);
     for (size_t k = 0; k < a.size(); ++k) before[o[k]] = a[k];

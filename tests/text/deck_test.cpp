@@ -36,7 +36,14 @@ std::string Utf16(const std::string& latin1, bool big) {
   return out;
 }
 
+std::string Repeat(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 TEST(Deck, FilesAndTheRecordsTheyMake) {
+  const std::string enye126 = Repeat("\xC3\xB1", 126);
   const struct {
     const char* what;
     std::string bytes;
@@ -64,7 +71,23 @@ TEST(Deck, FilesAndTheRecordsTheyMake) {
       {"quoted fields with separators, doubled quotes and line breaks",
        "\"big, red\",\"he said \"\"rojo\"\"\"\n\"two\nlines\",\"three\r\nmore\nlines\",2\nlast,\"x\"\n",
        {{1, "big, red", "he said \"rojo\"", -1}, {2, "two lines", "three more lines", 2}, {6, "last", "x", -1}}},
-      {"without #html:true markup stays", "<b>red</b>\trojo &amp; co\n", {{1, "<b>red</b>", "rojo &amp; co", -1}}},
+      {"without #html:true markup stays", "red\t<b>rojo</b> &amp; co\n", {{1, "red", "<b>rojo</b> &amp; co", -1}}},
+      // The guess looks outside quotes only; quoted fields may span lines.
+      {"a semicolon inside quotes is no separator", "\"red; scarlet\",rojo\n", {{1, "red; scarlet", "rojo", -1}}},
+      {"a tab inside quotes is no separator", "\"a\tb\";c\n", {{1, "a b", "c", -1}}},
+      {"quotes spanning lines", "\"x\ny;z\",w\n", {{1, "x y;z", "w", -1}}},
+      {"a doubled quote keeps the field open", "\"a \"\"b;\"\" c\",d\n", {{1, "a \"b;\" c", "d", -1}}},
+      {"a separator after a quoted field", "\"a,b\";c,d\n", {{1, "a,b", "c,d", -1}}},
+      {"an empty side in quotes is meant", "\"\"\tsolo\nhola\t\"\"\n", {{1, "", "solo", -1}, {2, "hola", "", -1}}},
+      {"a no-break space is a blank", "a\xC2\xA0" "b\t\xC2\xA0" "c\n", {{1, "a b", " c", -1}}},
+      {"a > in the translations side stays", "menos\tless > none\n", {{1, "menos", "less > none", -1}}},
+      // Only strict UTF-8 is UTF-8: an overlong '>' (C0 BE) makes the line
+      // Windows-1252, where it is two letters; NFC makes no ';' of U+037E.
+      {"an overlong > is no separator", "x\xC0\xBEy\tz\n", {{1, "x\xC3\x80\xC2\xBEy", "z", -1}}},
+      {"a surrogate in UTF-8 is no character", "x\xED\xA0\x80y\tz\n", {{1, "x\xC3\xAD \xE2\x82\xACy", "z", -1}}},  // its A0 a blank
+      {"U+037E stays itself", "a\xCD\xBE" "b;c\n", {{1, "a\xCD\xBE" "b", "c", -1}}},
+      {"255 characters fit, not bytes", std::string(126, 'w') + "\t" + enye126 + "\n",
+       {{1, std::string(126, 'w'), enye126, -1}}},
       {"UTF-8 precomposed", "caf\xC3\xA9\tcaf\xC3\xA9 con leche\n", {{1, "caf\xC3\xA9", "caf\xC3\xA9 con leche", -1}}},
       {"Windows-1252, and a UTF-8 line beside it", "caf\xE9\t\x93" "caliente\x94\nni\xC3\xB1o\tchild\n",
        {{1, "caf\xC3\xA9", "\xE2\x80\x9C" "caliente\xE2\x80\x9D", -1}, {2, "ni\xC3\xB1o", "child", -1}}},
@@ -140,6 +163,26 @@ TEST(Deck, RefusalsSayWhereAndWhy) {
       {"gato,cat,1\nword,translation,hits\n", "deck.txt:2: hits must be a number from 0 to 13, not \"hits\""},
       {"red,rojo\n\"open,field\nnever closed\n", "deck.txt:2: a quoted field is not closed"},
       {std::string("red\trojo\nblue\0\tazul\n", 20), "deck.txt: not a text file (it holds a NUL byte)"},
+      {Utf16(std::string("red\trojo\nbl\0ue\tazul\n", 20), false), "deck.txt:2: a NUL character, which no entry can hold"},
+      {std::string("r\0e\0d\0\t\0r\0\n\0a\0\0\0\t\0b\0", 20), "deck.txt:2: a NUL character, which no entry can hold"},
+      // A '>' in the word side would part the entry elsewhere, whatever wrote it.
+      {"-> arrow\tflecha\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
+      {"a > b,c\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
+      {"\"x>y\",z\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
+      {"#html:true\nx &gt; y\tmayor que\n", "deck.txt:2: the word side holds \">\", which parts an entry's sides"},
+      {"<b>red</b>\trojo\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
+      {"x >\xCC\xB8 y\tz\n", "deck.txt:1: the word side holds \">\", which parts an entry's sides"},
+      {"hola,\n", "deck.txt:1: the translations side is empty"},
+      {"hola\t \xC2\xA0\n", "deck.txt:1: the translations side is empty"},
+      {"#html:true\nhola\t<br>&nbsp;\n", "deck.txt:2: the translations side is empty"},
+      {std::string(253, 'w') + "\tx\n", "deck.txt:1: the entry would be 257 characters long; at most 255 fit"},
+      {std::string(300, 'w') + ",long\n", "deck.txt:1: the entry would be 307 characters long; at most 255 fit"},
+      {"w\t" + Repeat("\xC3\xB1", 252) + "\n", "deck.txt:1: the entry would be 256 characters long; at most 255 fit"},
+      // The hits column of any length, parsed without overflow.
+      {"red\trojo\t99999999999999999999\n", "deck.txt:1: hits must be a number from 0 to 13, not \"99999999999999999999\""},
+      {"red\trojo\t2147483648\n", "deck.txt:1: hits must be a number from 0 to 13, not \"2147483648\""},
+      {"red\trojo\t+3\n", "deck.txt:1: hits must be a number from 0 to 13, not \"+3\""},
+      {"red\trojo\t3x\n", "deck.txt:1: hits must be a number from 0 to 13, not \"3x\""},
       {"#separator:tabs\nred\trojo\n", "deck.txt:1: unknown separator \"tabs\""},
       {"#separator:tab\n#tags column:x\nred\trojo\n", "deck.txt:2: #tags column: takes a column number from 1 on"},
       {"#html:yes\nred\trojo\n", "deck.txt:1: #html: takes true or false"},

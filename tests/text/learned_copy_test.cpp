@@ -77,7 +77,7 @@ TEST_F(LearnedCopyFileTest, HeaderCarriesTheDayOfCreation) {
 }
 
 TEST_F(LearnedCopyFileTest, AnyExistingFileIsLeftUntouched) {
-  for (std::string content : {std::string(), std::string("mis notas\r\n"), std::string("\x00\xFF\x1A", 3)}) {
+  for (const std::string& content : {std::string(), std::string("mis notas\r\n"), std::string("\x00\xFF\x1A", 3)}) {
     WriteFileBytes("ZVCOPIA.TXT", content);
     EnsureLearnedCopyFile();
     EXPECT_EQ(ReadFileBytes("ZVCOPIA.TXT"), content);

@@ -10,7 +10,7 @@ namespace {
 bool WholeIsUtf8(const std::string& bytes) {
   Utf8Check c;
   FeedUtf8Check(c, bytes);
-  return HoldsUtf8(c);
+  return c.Valid && c.Need == 0 && c.MultiByte;
 }
 
 TEST(Utf8Check, ValidUtf8WithAMultiByteSequence) {
@@ -44,7 +44,7 @@ TEST(Utf8Check, ValidUtf8WithAMultiByteSequence) {
       Utf8Check check;
       FeedUtf8Check(check, c.bytes.substr(0, at));
       FeedUtf8Check(check, c.bytes.substr(at));
-      EXPECT_EQ(HoldsUtf8(check), c.utf8) << "split at " << at;
+      EXPECT_EQ(check.Valid && check.Need == 0 && check.MultiByte, c.utf8) << "split at " << at;
     }
   }
 }
@@ -93,7 +93,15 @@ TEST(NewVocabText, LinesInCodePage850WithTheirSeparator) {
       {"255 characters, not bytes", "w>" + manyEnye, true, "w>" + std::string(253, '\xA4'), 1},
       {"255 bytes of Windows-1252", std::string(300, 'x') + ">", false, std::string(255, 'x'), none},
       {"a separator past 255 characters is none", manyEnye + ">", true, std::string(255, '\xA4'), none},
-      {"NUL is a character", std::string("a\0>b", 4), true, std::string("a\0>b", 4), 2},
+      {"a NUL is dropped", std::string("a\0>b", 4), true, "a>b", 1},
+      {"a NUL is dropped, Windows-1252", std::string("\xF1\0>b", 4), false, "\xA4>b", 1},
+      {"a no-break space and a tab are blanks", "a\xC2\xA0" "b\t>c", true, "a b >c", 4},
+      {"the same in Windows-1252", "a\xA0" "b\t>c", false, "a b >c", 4},
+      {"the picture of a control code is the code", "\xE2\x90\x9B \xE2\x90\x8D \xE2\x90\xA1 \xE2\x90\x89", true,
+       "\x1B \x0D \x7F  ", none},
+      // NFC makes no separator that was not typed, and takes none away.
+      {"the Greek question mark stays a look-alike", "a\xCD\xBE" "b > c", true, "a?b > c", 4},
+      {"a > before a long solidus stays", "a >\xCC\xB8 b", true, "a >? b", 2},
       // An accent saved apart from its letter is one character with it.
       {"decomposed accents", "nin\xCC\x83o > cafe\xCC\x81", true, "ni\xA4o > caf\x82", 5},
       {"precomposed accents", "ni\xC3\xB1o > caf\xC3\xA9", true, "ni\xA4o > caf\x82", 5},

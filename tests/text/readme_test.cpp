@@ -140,17 +140,17 @@ TEST_F(ReadmeTest, FirstRunWritesTheReadmeShowsTheWelcomeAndWaits) {
   // The welcome window, 74 columns by 23 rows: text and colour of each cell.
   std::vector<std::string> text(23, std::string(74, ' '));
   std::vector<std::string> colour(23, std::string(74, '.'));
-  auto put = [&](int row, int col, const std::string& utf8, char c) {
+  auto put = [&](size_t row, size_t col, const std::string& utf8, char c) {
     std::string cp = Cp850(utf8).Str();
     text[row - 1].replace(col - 1, cp.size(), cp);
     for (size_t k = 0; k < cp.size(); ++k)
       if (cp[k] != ' ') colour[row - 1][col - 1 + k] = c;
   };
   put(3, 4, Readme[1].text, 'L');  // light cyan
-  const int shown[] = {4, 5, 6, 7, 8, 9, 18};
-  for (int k = 0; k < 7; ++k) put(4 + k, 4, Readme[shown[k] - 1].text, 'W');
+  const size_t shown[] = {4, 5, 6, 7, 8, 9, 18};
+  for (size_t k = 0; k < 7; ++k) put(4 + k, 4, Readme[shown[k] - 1].text, 'W');
   put(11, 4, "  ATENCION", 'C');
-  for (int n = 21; n <= 27; ++n) put(n - 9, 4, Readme[n - 1].text, 'W');
+  for (size_t n = 21; n <= 27; ++n) put(n - 9, 4, Readme[n - 1].text, 'W');
   put(22, 4, "Si deseas más información te recomiendo leer el archivo", 'W');
   put(22, 61, "ZVLEAME.TXT", 'G');
 
@@ -164,13 +164,15 @@ TEST_F(ReadmeTest, FirstRunWritesTheReadmeShowsTheWelcomeAndWaits) {
     }
   };
   for (int row = 1; row <= 23; ++row) {
-    EXPECT_EQ(scripted::RowText(row + 1, 4, 77), text[row - 1]) << "window row " << row;
+    const std::string& want = text[static_cast<size_t>(row - 1)];
+    EXPECT_EQ(scripted::RowText(row + 1, 4, 77), want) << "window row " << row;
     std::string got(74, '.');
     for (int col = 1; col <= 74; ++col) {
-      if (text[row - 1][col - 1] != ' ') got[col - 1] = fgCode(scripted::Fg(col + 3, row + 1));
+      const auto k = static_cast<size_t>(col - 1);
+      if (want[k] != ' ') got[k] = fgCode(scripted::Fg(col + 3, row + 1));
       EXPECT_EQ(scripted::Bg(col + 3, row + 1), 1) << "column " << col << " window row " << row;
     }
-    EXPECT_EQ(got, colour[row - 1]) << "colours of window row " << row;
+    EXPECT_EQ(got, colour[static_cast<size_t>(row - 1)]) << "colours of window row " << row;
   }
   // Line 19 lands on the first blank of "  ATENCION": written white over it.
   EXPECT_EQ(scripted::Fg(7, 12), 15);

@@ -208,7 +208,7 @@ TEST_F(WinFiles, RecordsInViewAreTheFilesOwn) {
   for (int32_t first : {0, 1, 255, 300}) {
     RecordView view = ViewRecords(f, first, 400 - first);
     ASSERT_FALSE(view.Empty()) << first;
-    EXPECT_TRUE(std::string(view.Data(), static_cast<size_t>(400 - first) * 257) == bytes.substr(first * 257u))
+    EXPECT_TRUE(std::string(view.Data(), static_cast<size_t>(400 - first) * 257) == bytes.substr(static_cast<size_t>(first) * 257))
         << first;
   }
   EXPECT_TRUE(ViewRecords(f, 300, 101).Empty());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix/dos_errors.h"
 #include "platform/posix/os_calls.h"
 #include "platform/signals.h"
 
@@ -33,32 +34,7 @@ using file_system::ResolveLinks;
 
 namespace {
 
-int DosErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT: return dos_error::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return dos_error::PathNotFound;
-    case EMFILE:
-    case ENFILE: return dos_error::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY: return dos_error::AccessDenied;
-    case EBADF: return dos_error::InvalidHandle;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return dos_error::WriteFailed;
-    case EROFS: return dos_error::WriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return dos_error::DriveNotReady;
-    case EIO: return dos_error::HardwareFailure;
-    default: return dos_error::HardwareFailure;
-  }
-}
-
-int LastError() { return DosErrorFromErrno(errno); }
+int LastError() { return posix_errors::DosErrorFromErrno(errno); }
 
 int Fd(const FileHandle& h) { return static_cast<int>(h.Os()); }
 
@@ -132,8 +108,6 @@ int Resolve(std::string_view name, Resolved& out, bool followLast = true) {
     return 0;
   };
   auto startAt = [&](bool root) {
-    // clear and push_back: GCC 12 sees a false overlap (-Wrestrict) in
-    // assigning a literal here.
     path.clear();
     if (root) path.push_back('/');
     return enter(AT_FDCWD, root ? "/" : ".");
@@ -312,7 +286,6 @@ int FsyncFd(int fd) {
 // durable. File systems that cannot flush a directory need not.
 int SyncDirectory(const std::string& pathInIt) {
   std::string dir = DirOf(pathInIt);
-  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
   if (dir.empty()) dir.push_back('.');
   int fd = OpenRaw(dir, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return LastError();
@@ -533,7 +506,7 @@ std::string UniquePart() {
   if (::getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v))
     v = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(::time(nullptr));
   char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  static_cast<void>(std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v)));  // 16 digits fit
   return buf;
 }
 
@@ -985,9 +958,7 @@ namespace {
 FileHandle lockHandle;
 
 // The process holding a lock on the file (device, node), from the kernel's table.
-long LockHolder(const struct stat& st) {
-  std::string table;
-  if (!ReadWholeFile("/proc/locks", table)) return -1;
+long HolderInTable(const struct stat& st, const std::string& table) {
   std::istringstream lines(table);
   std::string line;
   while (std::getline(lines, line)) {
@@ -995,11 +966,29 @@ long LockHolder(const struct stat& st) {
     std::istringstream words(line);
     std::string number, kind, mode, access, pid, where;
     if (!(words >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK") continue;
-    unsigned major = 0, minor = 0;
-    unsigned long long node = 0;
-    if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+    // MAJOR:MINOR:INODE, the first two in hexadecimal.
+    char* end = nullptr;
+    const unsigned long major = std::strtoul(where.c_str(), &end, 16);
+    if (*end != ':') continue;
+    const unsigned long minor = std::strtoul(end + 1, &end, 16);
+    if (*end != ':') continue;
+    const unsigned long long node = std::strtoull(end + 1, &end, 10);
+    if (*end != '\0') continue;
     if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && node == st.st_ino)
       return std::strtol(pid.c_str(), nullptr, 10);
+  }
+  return -1;
+}
+
+// The kernel hands /proc/locks out a page at a time and starts each page
+// anew by line number, so locks that other processes drop meanwhile can
+// shift the holder's line past a page edge; a few reads make that unlikely.
+long LockHolder(const struct stat& st) {
+  std::string table;
+  for (int tries = 0; tries < 5; ++tries) {
+    if (!ReadWholeFile("/proc/locks", table)) return -1;
+    const long holder = HolderInTable(st, table);
+    if (holder != -1) return holder;
   }
   return -1;
 }

@@ -18,9 +18,7 @@ ssize_t Write(int fd, const void* buf, size_t n);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t length);
 int Fstat(int fd, struct stat* st);
-int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
-ssize_t Readlink(const char* path, char* buf, size_t n);
 // The same relative to an open folder, so that a name is resolved part by
 // part without another file taking a part's place on the way.
 int Openat(int dir, const char* path, int flags, mode_t mode = 0666);

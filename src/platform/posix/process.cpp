@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/dos_errors.h"
+
 namespace process {
 
 void Prepare() {
@@ -24,7 +26,7 @@ void Prepare() {
     }
   }
   // A file-size limit must fail the write, not kill the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));  // cannot fail for this signal
 }
 
 std::string AbsoluteName(const std::string& name) {
@@ -39,15 +41,7 @@ std::string AbsoluteName(const std::string& name) {
 
 int ChangeDirectory(const char* dir) {
   if (::chdir(dir) == 0) return 0;
-  switch (errno) {
-    case ENOENT:
-    case ENOTDIR:
-      return 3;
-    case EACCES:
-      return 5;
-    default:
-      return 152;
-  }
+  return posix_errors::DosErrorFromErrno(errno);
 }
 
 void BinaryStandardOutput() {}

@@ -123,7 +123,7 @@ struct SpawnSetup {
   posix_spawnattr_t Attr;
   posix_spawn_file_actions_t Actions;
   bool Ready = false;
-  SpawnSetup(int terminal) {
+  explicit SpawnSetup(int terminal) {
     if (posix_spawnattr_init(&Attr) != 0) return;
     if (posix_spawn_file_actions_init(&Actions) != 0) {
       posix_spawnattr_destroy(&Attr);

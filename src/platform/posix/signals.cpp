@@ -101,7 +101,7 @@ void EndBy(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
+  static_cast<void>(::raise(signal));  // the end comes below if it does not
   // A signal whose default is to be ignored ends nothing: end as the shell would report it.
   ::_exit(128 + signal);
 }

@@ -23,6 +23,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -61,8 +62,9 @@ struct OwnTerminal {
   FILE* In = nullptr;
   FILE* Out = nullptr;
   void Close() {
-    if (In != nullptr) std::fclose(In);
-    if (Out != nullptr) std::fclose(Out);
+    // Streams on the terminal: a failing close loses nothing.
+    if (In != nullptr) static_cast<void>(std::fclose(In));
+    if (Out != nullptr) static_cast<void>(std::fclose(Out));
     In = Out = nullptr;
   }
   ~OwnTerminal() { Close(); }
@@ -117,16 +119,19 @@ void RawWrite(const char* s, size_t n) {
 }
 void RawWrite(const std::string& s) { RawWrite(s.data(), s.size()); }
 
+// tigetstr's answer for a capability that is no string: (char*)-1.
+bool NotAString(const char* s) { return reinterpret_cast<intptr_t>(s) == -1; }
+
 std::string Cap(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  if (s == nullptr || NotAString(s)) return {};
   return s;
 }
 
 // DECSCUSR through the entry's Ss; style 0 is the terminal's own.
 std::string CursorStyle(int style) {
   const char* ss = tigetstr(const_cast<char*>("Ss"));
-  if (ss == nullptr || ss == reinterpret_cast<char*>(-1)) return {};
+  if (ss == nullptr || NotAString(ss)) return {};
   return tiparm(ss, style);
 }
 
@@ -143,7 +148,7 @@ void OnFatal(int sig) {
   }
   // The handler was reset to the default: the signal ends the process once
   // this returns.
-  ::raise(sig);
+  static_cast<void>(::raise(sig));
 }
 
 void SetHandler(int sig, void (*handler)(int), int flags, struct sigaction* old) {
@@ -164,7 +169,7 @@ void InstallHandlers() {
     SetHandler(SIGCONT, OnContinue, SA_RESTART, &startContinue);
   }
   for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i)
-    SetHandler(FatalSignals[i], OnFatal, SA_RESETHAND, &startFatal[i]);
+    SetHandler(FatalSignals[i], OnFatal, static_cast<int>(SA_RESETHAND), &startFatal[i]);
 }
 
 void RestoreHandlers() {
@@ -241,7 +246,8 @@ bool TooSmall() { return COLS < NeededCols || LINES < NeededRows; }
 void PaintNotice() {
   erase();
   wchar_t now[40];
-  std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES);
+  // Two numbers of at most ten digits always fit.
+  static_cast<void>(std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES));
   const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now,
                             L"Pulse Esc para salir"};
   int first = 0, count = LINES < 4 ? 3 : 4;
@@ -367,7 +373,7 @@ void StopHere() {
     sigemptyset(&only);
     sigaddset(&only, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(SIGTSTP);
+    static_cast<void>(::raise(SIGTSTP));
   }
   StopByDefault(false);
   Enter();
@@ -516,22 +522,23 @@ void DrainWaiting() {
 }
 
 void EnsureUtf8Locale() {
-  std::setlocale(LC_ALL, "");
+  // Where none of these locales is there, the one in force stays.
+  static_cast<void>(std::setlocale(LC_ALL, ""));
   const char* cs = nl_langinfo(CODESET);
   if (cs == nullptr || std::strcmp(cs, "UTF-8") != 0) {
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) static_cast<void>(std::setlocale(LC_CTYPE, "en_US.UTF-8"));
   }
 }
 
 [[noreturn]] void Refuse(const char* message) {
-  std::fputs(message, stderr);
+  static_cast<void>(std::fputs(message, stderr));
   own.Close();
   throw ProgramExit{1};
 }
 
 [[noreturn]] void RefuseTerminal() {
   const char* term = std::getenv("TERM");
-  std::fprintf(stderr, "zorva: this terminal is not supported (TERM=%s).\n", term ? term : "");
+  static_cast<void>(std::fprintf(stderr, "zorva: this terminal is not supported (TERM=%s).\n", term ? term : ""));
   own.Close();
   throw ProgramExit{1};
 }
@@ -671,7 +678,7 @@ void Shutdown() {
   mouseWanted = false;
   keyBuffer.Clear();
   mouseQueue.clear();
-  std::fflush(stdout);
+  static_cast<void>(std::fflush(stdout));  // the terminal goes back whatever it took
   own.Close();
   inFd = STDIN_FILENO;
   outFd = STDOUT_FILENO;

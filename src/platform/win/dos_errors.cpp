@@ -48,8 +48,7 @@ int DosErrorFromWindows(uint32_t error) {
     case DevNotExist:
     case MediaChanged:
     case NoMediaInDrive: return dos_error::DriveNotReady;
-    case IoDevice: return dos_error::HardwareFailure;
-    default: return dos_error::HardwareFailure;
+    default: return dos_error::HardwareFailure;  // ERROR_IO_DEVICE among them
   }
 }
 

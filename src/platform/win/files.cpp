@@ -104,7 +104,6 @@ int FlushHandle(HANDLE h) { return winos::Flush(h) ? 0 : LastError(); }
 // a folder need not.
 int SyncDirectory(const std::string& pathInIt) {
   std::string dir = DirOf(pathInIt);
-  // push_back: GCC 12 sees a false overlap (-Wrestrict) in assigning "." here.
   if (dir.empty()) dir.push_back('.');
   const std::wstring w = Wide(dir);
   HANDLE h = winos::Create(w.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -13,7 +14,9 @@
 
 namespace {
 
-volatile LONG pending = 0;
+// Set on the handler's thread, read on the program's: an atomic, as a
+// volatile is no synchronisation between threads.
+std::atomic<int> pending{0};
 // Touched only by the program's own thread, never by the handler.
 int postponed = 0;
 HANDLE endEvent = nullptr;
@@ -33,8 +36,8 @@ bool IsTheChilds() {
 BOOL WINAPI OnControl(DWORD event) {
   const bool key = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   if (key && IsTheChilds()) return TRUE;
-  const LONG sig = event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM;
-  InterlockedCompareExchange(&pending, sig, 0);
+  int first = 0;
+  pending.compare_exchange_strong(first, event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGBREAK : SIGTERM);
   if (endEvent != nullptr) SetEvent(endEvent);
   // The process ends as soon as this returns for a closing console: the
   // program is given the time the system allows to end the orderly way,
@@ -69,10 +72,10 @@ void Install() {
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-int Pending() { return static_cast<int>(pending); }
+int Pending() { return pending.load(); }
 
 void Check() {
-  if (pending != 0 && postponed == 0) throw Interrupted{static_cast<int>(pending)};
+  if (const int sig = pending.load(); sig != 0 && postponed == 0) throw Interrupted{sig};
 }
 
 Postponed::Postponed() { ++postponed; }

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SIGNAL key|lock [FILE]\n", argv[0]);
     return 2;
   }
-  toRaise = std::atoi(argv[1]);
+  toRaise = static_cast<int>(std::strtol(argv[1], nullptr, 10));
   const std::string what = argv[2];
   try {
     signals::Install();

@@ -59,9 +59,7 @@ ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n) { return Coun
 int Fsync(int fd) { return Count(), ::fsync(fd); }
 int Ftruncate(int fd, off_t length) { return Count(), ::ftruncate(fd, length); }
 int Fstat(int fd, struct stat* st) { return Count(), ::fstat(fd, st); }
-int Stat(const char* path, struct stat* st) { return Count(), ::stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return Count(), ::lstat(path, st); }
-ssize_t Readlink(const char* path, char* buf, size_t n) { return Count(), ::readlink(path, buf, n); }
 int Rename(const char* from, const char* to) { return Count(), ::rename(from, to); }
 int Unlink(const char* path) { return Count(), ::unlink(path); }
 int Renameat(int fromDir, const char* from, int toDir, const char* to) {

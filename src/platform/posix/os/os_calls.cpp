@@ -19,9 +19,7 @@ ssize_t Write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
 int Fsync(int fd) { return ::fsync(fd); }
 int Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
-ssize_t Readlink(const char* path, char* buf, size_t n) { return ::readlink(path, buf, n); }
 int Openat(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
 int Fstatat(int dir, const char* path, struct stat* st, int flags) { return ::fstatat(dir, path, st, flags); }
 ssize_t Readlinkat(int dir, const char* path, char* buf, size_t n) { return ::readlinkat(dir, path, buf, n); }
