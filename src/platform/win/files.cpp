@@ -392,8 +392,8 @@ bool ReadAll(HANDLE h, std::string& bytes) {
 // --- Files of the program's own, in a held folder ---------------------------------
 // The folder is held open without delete sharing, so that nobody can rename
 // it or put another in its place while the program works in it. Opens and
-// looks name a file by the held folder's handle and the leaf; creations,
-// renames and removals by the held folder's path and the leaf. No owners
+// looks, creations, renames and removals name a file by the held folder's
+// handle and the leaf (the replacement's final rename excepted). No owners
 // here: every regular file that is no link is the program's own.
 
 namespace {
@@ -450,6 +450,18 @@ bool MoveWithin(const HeldFolder& in, std::string_view from, std::string_view to
   owned.Close();
   SetLastError(e);
   return ok != FALSE;
+}
+
+// A new file `leaf` in the held folder, made exclusively by the folder's
+// handle after a stale one of that name is removed (a link itself, never
+// its target). 0 or the DOS error.
+int CreateExclusiveIn(const HeldFolder& in, std::string_view leaf, DWORD access, FileHandle& out) {
+  if (!DeleteIn(in, leaf) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  HANDLE h = winos::CreateIn(Handle(in.Handle), Wide(leaf).c_str(), access, ShareAll, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  out = Own(h);
+  return 0;
 }
 
 // OpenRegular of `leaf` in the held folder, by its handle; a link there is
@@ -531,7 +543,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
     name += UniquePart();
   }
   FileHandle h;
-  int err = CreateExclusive(InHeld(in, name), GENERIC_WRITE, h);
+  int err = CreateExclusiveIn(in, name, GENERIC_WRITE, h);
   if (err != 0) return err;
   err = WriteAll(Handle(h), bytes.data(), bytes.size(), 0);
   if (err == 0) err = FlushHandle(Handle(h));
@@ -539,7 +551,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
   if (err == 0) err = SyncDirectory(InHeld(in, name));
   if (err != 0) {
     h.Close();
-    winos::Delete(Wide(InHeld(in, name)).c_str());
+    DeleteIn(in, name);
     return err;
   }
   made = name;
@@ -578,7 +590,10 @@ int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, 
 }
 
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
-  return CreateNew(in.Path + leaf, access, out);
+  const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_WRITE
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  return CreateExclusiveIn(in, leaf, rights, out);
 }
 int RemoveIn(const HeldFolder& in, const std::string& leaf) {
   return Retried([&] { return DeleteIn(in, leaf); }) ? 0 : LastError();
@@ -669,14 +684,14 @@ void Replacement::Start(std::string_view target, std::string_view tempName, size
   temp_.Name = folder_.Path + tempLeaf_;
   temp_.RecSize = recSize;
   temp_.Pos = 0;
-  int err = CreateExclusive(temp_.Name, GENERIC_READ | GENERIC_WRITE, temp_.Handle);
+  int err = CreateExclusiveIn(folder_, tempLeaf_, GENERIC_READ | GENERIC_WRITE, temp_.Handle);
   if (err != 0) RunError(err, PlaceOf("create", tempName));
 }
 
 Replacement::~Replacement() {
   if (committed_) return;
   temp_.Handle.Close();
-  winos::Delete(Wide(temp_.Name).c_str());
+  DeleteIn(folder_, tempLeaf_);
 }
 
 // Kill or power cut at any moment: the old file or the new one under the
