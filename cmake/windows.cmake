@@ -30,7 +30,7 @@ target_include_directories(zorva_win_console PUBLIC src ${CMAKE_CURRENT_BINARY_D
 # canonical composition (NormalizeString, in normaliz).
 add_library(zorva_win_base OBJECT
   src/platform/win/files.cpp src/platform/win/programs.cpp src/platform/win/signals.cpp
-  src/platform/win/process.cpp src/platform/win/wide.cpp)
+  src/platform/win/process.cpp src/platform/win/wide.cpp src/platform/win/lines.cpp)
 target_include_directories(zorva_win_base PUBLIC src ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_library(zorva_win_unicode OBJECT src/platform/win/unicode.cpp)
 target_include_directories(zorva_win_unicode PUBLIC src)
@@ -164,6 +164,7 @@ if(BUILD_TESTING)
   add_test(NAME cross.beside_linux
     COMMAND ${Python3_EXECUTABLE} -m unittest
       test_wine_zorva.WineZorva.test_first_run_writes_every_file_as_the_linux_build_does test_wine_decks
+      test_wine_plain.WinePlain.test_redirected_input_gives_the_files_and_transcript_of_the_linux_build
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/win)
   set_tests_properties(cross.beside_linux PROPERTIES ENVIRONMENT "${ZORVA_WINE_E2E_ENV}" LABELS cross TIMEOUT 300)
 endif()

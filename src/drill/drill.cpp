@@ -1,12 +1,8 @@
 #include "drill/drill.h"
 
 #include "console/answer_line.h"
-#include "console/screen.h"
-#include "console/settings.h"
+#include "console/front.h"
 #include "drill/grade.h"
-#include "external/launch.h"
-#include "platform/file_names.h"
-#include "platform/crt.h"
 #include "store/import.h"
 #include "store/purge.h"
 #include "store/sort.h"
@@ -43,11 +39,12 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
   uint8_t attempts = 0;
   ShortText questionLine = record.Line;
   if (record.Hits % 2 == 1) questionLine = SwapSides(questionLine);
-  ShowStatus(2, QuestionOf(questionLine));
+  const Front& front = CurrentFront();
+  front.ShowQuestion(QuestionOf(questionLine));
   for (;;) {
-    ReadAnswerLine(2, 12, answer, 78, 1, 1);
+    front.ReadAnswer(answer);
     if (Is(answer, CmdNew)) {
-      OpenInNotepad(file_names::NewVocabulary);
+      front.OpenNewVocabulary();
       continue;
     }
     if (Is(answer, CmdImport)) {
@@ -60,16 +57,13 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
       continue;
     }
     if (Is(answer, CmdDelete)) {
-      SetWindow(FeedbackLeft, FeedbackTop, FeedbackRight, FeedbackBottom, 1);
-      ShortText notice("ELIMINADO ");
-      notice.PushBack(31);
-      WriteLineAt(1, 6, notice, 11);
+      front.ShowDeleteNotice();
       // Graded as an empty answer, so it is stored as learned but never copied.
       record.Hits = DeletedHits;
       answer = ShortText();
     }
     if (Is(answer, CmdWeb)) {
-      OpenInBrowser(ShortText(settings::WebAddressFull));
+      front.OpenWeb();
       continue;
     }
     if (Is(answer, CmdQuit)) return;
@@ -79,16 +73,17 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
 }
 
 void AskForNewVocabulary(ShortText& answer) {
-  ShowStatus(22, "Por favor ingrese un nuevo vocabulario");
-  OpenInNotepad(file_names::NewVocabulary);
+  const Front& front = CurrentFront();
+  front.ShowNewVocabularyRequest();
+  front.OpenNewVocabulary();
   do {
-    ReadAnswerLine(60, 11, answer, 0, 1, 1);
+    front.ReadRequestAnswer(answer);
   } while (!(answer.Empty() || IsCommandCode(answer)));
   if (!Is(answer, CmdQuit)) ImportNewVocabulary();
 }
 
 void RunPass(ShortText& answer) {
-  ShowStatus(36, "Cargando...");
+  CurrentFront().ShowLoading();
   SortByHits(VocabFile, 1, FileSize(VocabFile) - 1);
   Seek(VocabFile, 1);
   do {
@@ -110,7 +105,7 @@ void RunPass(ShortText& answer) {
 
 void RunDrill() {
   ShortText answer;
-  DrawTitleScreen();
+  CurrentFront().Begin();
   do {
     if (FileSize(VocabFile) == 1) {
       AskForNewVocabulary(answer);
@@ -118,6 +113,5 @@ void RunDrill() {
       RunPass(answer);
     }
   } while (!Is(answer, CmdQuit));
-  crt::TextColor(7);
-  ClearWindow(1, 1, 80, 25, 0);
+  CurrentFront().End();
 }

@@ -6,12 +6,11 @@
 #include <vector>
 #include <string>
 
-#include "console/screen.h"
+#include "console/front.h"
 #include "drill/study_log.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
-#include "platform/mouse.h"
 #include "store/journal.h"
 #include "text/codepage.h"
 #include "text/learned_copy.h"
@@ -19,21 +18,9 @@
 
 namespace {
 
-constexpr uint8_t WrongAnswerColor = 3;  // cyan
-constexpr uint8_t RightColor = 10;       // light green
-constexpr uint8_t FailedColor = 12;      // light red
-constexpr uint8_t LogBackground = 1;     // blue
 constexpr uint8_t FailedAttempts = 3;
 
 bool IsSeparator(uint8_t ch) { return ch == ',' || ch == '.' || ch == ';'; }
-
-// Keeps the pointer hidden for a scope, also when a file error unwinds it.
-struct PointerHidden {
-  PointerHidden() { mouse::Hide(); }
-  ~PointerHidden() { mouse::Show(); }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
 
 // The intent of a step to 14: the record it is at, the length ZVCOPIA.TXT
 // had, and the entry's line as it goes there.
@@ -161,8 +148,6 @@ bool MatchAnswer(ShortText ExpectedList, ShortText Typed) {
 }
 
 void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts) {
-  PointerHidden hidden;
-
   // The expected side starts two characters after the first ">" (the blank is
   // skipped). A line without ">" counts it at position 0, so its expected side
   // is the line from its second character. Either way at most 254 characters
@@ -204,20 +189,14 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
     Attempts = 0;
   } else if (!Answer.Empty()) {
     ++Attempts;
-    SetWindow(WrongLeft, WrongTop, WrongRight, WrongBottom, LogBackground);
-    WriteLineAt(1, WrongBottom - WrongTop + 1, Answer, WrongAnswerColor);
+    CurrentFront().ShowWrong(Answer, Attempts);
   } else {
     Attempts = FailedAttempts;
   }
 
   if (Attempts == 0 || Attempts >= FailedAttempts) {
-    uint8_t color = RightColor;
-    if (Attempts != 0) {
-      if (Record.Hits > 0) --Record.Hits;
-      color = FailedColor;
-    }
-    SetWindow(FeedbackLeft, FeedbackTop, FeedbackRight, FeedbackBottom, LogBackground);
-    WriteLineAt(1, FeedbackBottom - FeedbackTop + 1, QuestionLine, color);
+    if (Attempts != 0 && Record.Hits > 0) --Record.Hits;
+    CurrentFront().ShowDone(QuestionLine, EntryResult{Attempts == 0, learned});
     // The log has the change before the vocabulary does: after any stop it
     // holds every change the file shows.
     if (deleting) LogClosedEntry(Closed::Deleted, Record.Line, Record.Hits, answersBefore);

@@ -6,10 +6,6 @@
 #include "store/vocab_file.h"
 #include "text/short_text.h"
 
-// The two scrolling logs of the study screen (screen coordinates).
-constexpr uint8_t FeedbackLeft = 2, FeedbackTop = 5, FeedbackRight = 79, FeedbackBottom = 10;
-constexpr uint8_t WrongLeft = 2, WrongTop = 14, WrongRight = 80, WrongBottom = 17;
-
 bool MatchAnswer(ShortText ExpectedList, ShortText Typed);
 // The step to 14 goes through a small record beside ZORVA.DAT (its intent):
 // written before the entry's line is appended, removed once the record says

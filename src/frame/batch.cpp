@@ -217,6 +217,7 @@ int RunNonInteractive(const CommandLineUse& use) {
     case CommandLineUse::Kind::Stats:
       return Stats(use);
     case CommandLineUse::Kind::Screen:
+    case CommandLineUse::Kind::Plain:
       break;
   }
   return 0;

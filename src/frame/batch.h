@@ -1,5 +1,6 @@
-// The uses of the command line beside the study screen: --import, --export
-// and --stats, each in the folder -C names. They run without a terminal.
+// The uses of the command line beside the study screen (and its plain
+// lines, --plain): --import, --export and --stats, each in the folder -C
+// names. They run without a terminal.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,7 @@
 #include "formats/deck_formats.h"
 
 struct CommandLineUse {
-  enum class Kind { Screen, Import, Export, Stats };
+  enum class Kind { Screen, Plain, Import, Export, Stats };
   Kind What = Kind::Screen;
   std::vector<std::string> Files;  // the decks of --import
   std::optional<std::string> ExportFile;  // none: standard output

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "console/front.h"
 #include "frame/batch.h"
 #include "frame/main.h"
 #include "frame/options.h"
@@ -43,6 +44,7 @@ std::string Usage() {
   const process::HelpLines& system = process::Help();
   std::string text =
       "Usage: zorva [-C DIR] [OPTION]...\n"
+      "       zorva [-C DIR] --plain\n"
       "       zorva [-C DIR] --import FILE... [--fields=A,B] [--strict]\n"
       "       zorva [-C DIR] --export [FILE]\n"
       "       zorva [-C DIR] --stats [--svg FILE]\n"
@@ -67,6 +69,11 @@ std::string Usage() {
   text +=
       "Every command is also a label at the foot of the screen to click; the web\n"
       "address there opens in the browser.\n"
+      "\n"
+      "With --plain the same drill runs as lines of text, for screen readers, dumb\n"
+      "terminals and pipes: each question a line, each answer a line read. Commands\n"
+      "are lines beginning with ':' (:nuevo, :reiniciar, :imprimir, :eliminar,\n"
+      ":salir, :ayuda); an answer beginning with ':' is typed '::'.\n"
       "\n"
       "Environment:\n";
   text += system.Environment;
@@ -133,6 +140,9 @@ std::variant<int, CommandLineUse> ReadCommandLine(int argc, char** argv) {
       case Option::Stats:
         kind = CommandLineUse::Kind::Stats, name = "--stats";
         break;
+      case Option::Plain:
+        kind = CommandLineUse::Kind::Plain, name = "--plain";
+        break;
       case Option::Fields:
         if (!ReadFieldChoice(given.Value, use.Fields)) return refuse("option '--fields' takes two fields, as A,B");
         importOnly = importOnly.empty() ? "--fields" : importOnly;
@@ -197,6 +207,12 @@ int main(int argc, char** argv) {
     }
     signals::Install();
     RequireVocabularyToItself();
+    if (use->What == CommandLineUse::Kind::Plain) {
+      // The same program on lines of text: no terminal is set up at all.
+      UseFront(PlainFront());
+      Main();
+      return 0;
+    }
     if (use->What != CommandLineUse::Kind::Screen) return RunNonInteractive(*use);
     crt::Session terminal;
     Main();

@@ -9,6 +9,7 @@ namespace {
 
 constexpr Row Options[] = {
     {Option::Directory, 'C', "directory", "DIR", "work in DIR as if started there"},
+    {Option::Plain, '\0', "plain", "", "study in plain lines of text, without the screen"},
     {Option::Import, '\0', "import", "FILE...", "append decks: text, .apkg, .colpkg, .kvtml",
      Words::OneOrMore},
     {Option::Fields, '\0', "fields", "A,B", "with --import: the fields of word and translations"},

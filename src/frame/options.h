@@ -10,7 +10,7 @@
 
 namespace options {
 
-enum class Option { Directory, Import, Fields, Strict, Export, Stats, Svg, Help, Version };
+enum class Option { Directory, Plain, Import, Fields, Strict, Export, Stats, Svg, Help, Version };
 
 // The plain words (operands) an option takes after it: none, one or more
 // (--import FILE...), or at most one (--export [FILE]).

@@ -23,6 +23,11 @@ bool ComposesIntoAscii(char32_t ch);
 // U+10FFFF), by the system's library: each system's back end has its own.
 std::u32string ComposeValid(std::u32string_view run);
 
+// The compatibility decomposition (NFKD) of a run of characters, by the
+// system's library: a letter and its accents apart, ligatures and
+// superscripts as their plain letters. As it was, where the library refuses.
+std::u32string DecomposeCompatible(std::u32string_view run);
+
 // The one character `base` followed by `mark` composes to; 0 when the two
 // stay two.
 inline char32_t ComposePair(char32_t base, char32_t mark) {

@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "console/screen.h"
+#include "console/front.h"
 #include "platform/file_names.h"
 #include "frame/version.h"
-#include "platform/crt.h"
-#include "platform/mouse.h"
 #include "store/import.h"
 
 RecordFile VocabFile;
@@ -39,14 +37,12 @@ const ShortText* BuiltInEntries() {
   return entries;
 }
 
+ShortText WriteProtectedText() { return Cp850("La unidad está protegida contra escritura - no es posible continuar"); }
+
 namespace {
 
 [[noreturn]] void RefuseWriteProtected() {
-  DrawTitleScreen();
-  ShowStatus(8, Cp850("La unidad está protegida contra escritura - no es posible continuar"));
-  WaitForKeyOrRelease(false);  // the key stays unread
-  crt::TextColor(7);
-  ClearWindow(1, 1, 80, 25, 0);
+  CurrentFront().RefuseWriteProtected();
   Halt(0);
 }
 

@@ -24,6 +24,8 @@ ShortText HeaderText();
 // The twenty entries of a new file, in order, in code page 850.
 const ShortText* BuiltInEntries();
 constexpr int BuiltInEntryCount = 20;
+// The notice of a drive that refuses the write, in code page 850.
+ShortText WriteProtectedText();
 
 // Opens ZORVA.DAT, creating and seeding it when it cannot be opened, and
 // rewrites the header to prove the drive writable. On return the position is

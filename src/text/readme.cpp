@@ -1,16 +1,14 @@
 #include "text/readme.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
-#include "console/screen.h"
+#include "console/front.h"
 #include "console/settings.h"
-#include "external/launch.h"
 #include "platform/file_names.h"
 #include "frame/version.h"
-#include "platform/crt.h"
 #include "platform/files.h"
-#include "platform/mouse.h"
 #include "text/codepage.h"
 
 namespace {
@@ -87,39 +85,27 @@ ShortText ReadmeLine(int number) {
   return Cp850(ReadmeSource[number - 1]);
 }
 
+}  // namespace
+
 bool ShownOnWelcome(int number) {
   return (number >= 4 && number <= 9) || number == 18 || number == 19 || (number >= 21 && number <= 27);
 }
 
-}  // namespace
+ShortText WelcomeHint() { return Cp850("Si deseas más información te recomiendo leer el archivo"); }
 
 void EnsureReadme() {
   // The file looked at is the one written: one resolution for both.
   HeldFolder in;
   std::string leaf;
   if (HoldFolderOf(file_names::Readme, in, leaf) == 0 && FileExistsIn(in, leaf)) return;
+  std::array<ShortText, ReadmeLineCount> lines;
+  for (int n = 1; n <= ReadmeLineCount; ++n) lines[static_cast<size_t>(n - 1)] = ReadmeLine(n);
   // Written beside and renamed into place (see Replacement); a directory of
-  // that name is refused before any drawing.
+  // that name is refused before anything is shown.
   {
     Replacement readme(std::move(in), leaf, file_names::Readme, file_names::ReadmeTemp);
-
-    mouse::Hide();
-    ClearWindow(1, 1, 80, 25, 3);
-    ClearWindow(4, 2, 77, 24, 1);
-    WriteAt(4, 11, ReadmeLine(20), 3);
-    WriteLineAt(4, 3, ReadmeLine(2), 11);
-    for (int n = 1; n <= ReadmeLineCount; ++n) {
-      ShortText line = ReadmeLine(n);
-      if (ShownOnWelcome(n)) WriteLineAt(4, static_cast<uint8_t>(crt::WhereY()), line, 15);
-      readme.WriteLine(OemToAnsi(line).View());
-    }
-    WriteAt(4, 22, Cp850("Si deseas más información te recomiendo leer el archivo"), 15);
-    WriteAt(61, 22, file_names::Readme, 10);
-    mouse::Show();
-
+    for (const ShortText& line : lines) readme.WriteLine(OemToAnsi(line).View());
     readme.Commit();
   }
-
-  WaitForKeyOrRelease(true);
-  OpenInNotepad(file_names::Readme);
+  CurrentFront().Welcome(lines);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "external/launch.h"
+#include "console/front.h"
 #include "platform/file_names.h"
 #include "frame/version.h"
 #include "platform/files.h"
@@ -40,5 +40,5 @@ void WriteStudyList() {
   }
 
   Seek(VocabFile, resumeAt);
-  OpenInNotepad(file_names::StudyList);
+  CurrentFront().ShowStudyList();
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// Writes ZVLISTA.TXT from the vocabulary and opens it in the editor.
+// Writes ZVLISTA.TXT from the vocabulary and shows it (the editor on the screen).
 // Kill or power cut at any moment: the old list or the new one.
 void WriteStudyList();

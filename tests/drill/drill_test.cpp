@@ -19,16 +19,9 @@ class Drill : public ZorvaTest {
  protected:
   void SetUp() override {
     ZorvaTest::SetUp();
-    HideChildPrograms();
-    WriteFileBytes("ZVCOPIA.TXT", "");
-    WriteStudyLogHeader();
+    PrepareDrillFolder();
   }
-  void Start(const std::vector<TestRecord>& entries) {
-    std::vector<TestRecord> all{{"header", 0}};
-    all.insert(all.end(), entries.begin(), entries.end());
-    WriteVocabulary(all);
-    OpenVocabulary();
-  }
+  void Start(const std::vector<TestRecord>& entries) { OpenDrillVocabulary(entries); }
   // Runs the drill on the queued script; it must end through Esc.
   void Run() {
     scripted::Key(27);

@@ -306,7 +306,7 @@ class Terminal(E2ETestCase):
         r = subprocess.run([ZORVA_BIN], cwd=empty, stdin=subprocess.DEVNULL, capture_output=True,
                            start_new_session=True, env=dict(os.environ, TERM="xterm-256color"))
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr, b"zorva: needs a terminal.\n")
+        self.assertEqual(r.stderr, b"zorva: needs a terminal; 'zorva --plain' reads and writes lines.\n")
         self.assertEqual(r.stdout, b"")
         self.assertEqual(os.listdir(empty), [])
 
@@ -405,7 +405,8 @@ class TerminalBytes(E2ETestCase):
                 status, out, err, _, _ = run_in_pty([ZORVA_BIN], self.dir, self.env(term))
                 self.assertEqual(status, 1)
                 self.assertEqual(out, b"", "written to the terminal")
-                self.assertEqual(err.decode(), "zorva: this terminal is not supported (TERM=%s).\n" % (term or ""))
+                self.assertEqual(err.decode(), "zorva: this terminal is not supported (TERM=%s); "
+                                 "'zorva --plain' works on any.\n" % (term or ""))
                 self.assertEqual(os.listdir(self.dir), [])
 
     def test_every_way_out_gives_the_cursor_its_own_style_and_the_line_settings_back(self):

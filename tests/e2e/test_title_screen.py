@@ -94,7 +94,8 @@ class TitleScreen(E2ETestCase):
                 s = self.start(cols=70, rows=20, env={"PATH": self.dir, "VISUAL": None, "EDITOR": None})
                 s.wait_text("Pulse Esc para salir")
                 text = s.text()
-                for line in ("Ventana demasiado pequeña", "Zorva necesita 80x24", "(ahora 70x20)"):
+                for line in ("Ventana demasiado pequeña", "Zorva necesita 80x24", "(ahora 70x20)",
+                             "o use zorva --plain"):
                     self.assertIn(line, text)
                 # What the start has made by then: all of its files at a question.
                 made = ["ZORVA.DAT", "ZVLEAME.TXT"] + (["ZVCOPIA.TXT", "ZVNUEVO.TXT"] if readme else [])

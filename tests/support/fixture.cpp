@@ -99,6 +99,19 @@ void WriteVocabulary(const std::vector<TestRecord>& records) {
   WriteFileBytes("ZORVA.DAT", bytes);
 }
 
+void ZorvaTest::PrepareDrillFolder() {
+  HideChildPrograms();
+  WriteFileBytes("ZVCOPIA.TXT", "");
+  WriteStudyLogHeader();
+}
+
+void OpenDrillVocabulary(const std::vector<TestRecord>& entries) {
+  std::vector<TestRecord> all{{"header", 0}};
+  all.insert(all.end(), entries.begin(), entries.end());
+  WriteVocabulary(all);
+  OpenVocabulary();
+}
+
 std::vector<TestRecord> ReadVocabulary(const std::string& name) {
   std::string bytes = ReadFileBytes(name);
   std::vector<TestRecord> out;

@@ -11,6 +11,9 @@ class ZorvaTest : public ::testing::Test {
   void TearDown() override;
   // No editor or browser can be found, so none starts from the test.
   void HideChildPrograms();
+  // A folder ready for the drill: no child programs, an empty ZVCOPIA.TXT
+  // and the study log's first line.
+  void PrepareDrillFolder();
 
   std::string dir_;
 
@@ -37,3 +40,6 @@ struct TestRecord {
 std::string RecordBytes(const std::string& line, int hits);
 void WriteVocabulary(const std::vector<TestRecord>& records);
 std::vector<TestRecord> ReadVocabulary(const std::string& name = "ZORVA.DAT");
+
+// The vocabulary of `entries` after a header, opened as the start-up opens it.
+void OpenDrillVocabulary(const std::vector<TestRecord>& entries);

@@ -1,4 +1,4 @@
-// Composition through utf8proc.
+// Composition and decomposition through utf8proc.
 #include "platform/unicode.h"
 
 #include <utf8proc.h>
@@ -8,7 +8,9 @@
 
 namespace unicode {
 
-std::u32string ComposeValid(std::u32string_view text) {
+namespace {
+
+std::u32string Mapped(std::u32string_view text, utf8proc_option_t how) {
   if (text.empty()) return {};
   std::string utf8;
   utf8.reserve(text.size() * 2);
@@ -20,7 +22,7 @@ std::u32string ComposeValid(std::u32string_view text) {
   utf8proc_uint8_t* out = nullptr;
   const utf8proc_ssize_t n =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
-                   &out, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+                   &out, how);
   std::unique_ptr<utf8proc_uint8_t, void (*)(void*)> owned(out, std::free);
   if (n < 0) return std::u32string(text);
   std::u32string composed;
@@ -34,6 +36,16 @@ std::u32string ComposeValid(std::u32string_view text) {
     pos += len;
   }
   return composed;
+}
+
+}  // namespace
+
+std::u32string ComposeValid(std::u32string_view text) {
+  return Mapped(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+}
+
+std::u32string DecomposeCompatible(std::u32string_view text) {
+  return Mapped(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT));
 }
 
 

@@ -249,8 +249,8 @@ void PaintNotice() {
   // Two numbers of at most ten digits always fit.
   static_cast<void>(std::swprintf(now, sizeof now / sizeof now[0], L"(ahora %dx%d)", COLS, LINES));
   const wchar_t* texts[] = {L"Ventana demasiado peque\u00f1a", L"Zorva necesita 80x24", now,
-                            L"Pulse Esc para salir"};
-  int first = 0, count = LINES < 4 ? 3 : 4;
+                            L"Pulse Esc para salir", L"o use zorva --plain"};
+  int first = 0, count = LINES < 4 ? 3 : LINES < 5 ? 4 : 5;
   if (LINES < 3) {
     first = 1;  // the size needed matters most
     count = 1;
@@ -530,6 +530,8 @@ void EnsureUtf8Locale() {
   }
 }
 
+constexpr const char* NeedsTerminal = "zorva: needs a terminal; 'zorva --plain' reads and writes lines.\n";
+
 [[noreturn]] void Refuse(const char* message) {
   static_cast<void>(std::fputs(message, stderr));
   own.Close();
@@ -538,7 +540,8 @@ void EnsureUtf8Locale() {
 
 [[noreturn]] void RefuseTerminal() {
   const char* term = std::getenv("TERM");
-  static_cast<void>(std::fprintf(stderr, "zorva: this terminal is not supported (TERM=%s).\n", term ? term : ""));
+  static_cast<void>(std::fprintf(stderr, "zorva: this terminal is not supported (TERM=%s); 'zorva --plain' works on any.\n",
+                                 term ? term : ""));
   own.Close();
   throw ProgramExit{1};
 }
@@ -553,17 +556,17 @@ void OpenTerminal() {
     return;
   }
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) Refuse("zorva: needs a terminal.\n");
+  if (fd < 0) Refuse(NeedsTerminal);
   own.Out = ::fdopen(fd, "w");
   if (own.Out == nullptr) {
     ::close(fd);
-    Refuse("zorva: needs a terminal.\n");
+    Refuse(NeedsTerminal);
   }
   int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (second >= 0) own.In = ::fdopen(second, "r");
   if (own.In == nullptr) {
     if (second >= 0) ::close(second);
-    Refuse("zorva: needs a terminal.\n");
+    Refuse(NeedsTerminal);
   }
   inFd = ::fileno(own.In);
   outFd = ::fileno(own.Out);

@@ -229,7 +229,7 @@ void Init() {
   input = OpenConsole(L"CONIN$");
   userScreen = OpenConsole(L"CONOUT$");
   if (input == INVALID_HANDLE_VALUE || userScreen == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &userInputMode))
-    Refuse("zorva: needs a console.\n");
+    Refuse("zorva: needs a console; 'zorva --plain' reads and writes lines.\n");
   ownScreen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (ownScreen == INVALID_HANDLE_VALUE) Refuse("zorva: cannot open a screen of its own on this console.\n");

@@ -1,4 +1,4 @@
-// Composition through the system's NormalizeString.
+// Composition and decomposition through the system's NormalizeString.
 #include "platform/unicode.h"
 
 #include <windows.h>
@@ -6,7 +6,9 @@
 
 namespace unicode {
 
-std::u32string ComposeValid(std::u32string_view text) {
+namespace {
+
+std::u32string Normalized(std::u32string_view text, NORM_FORM form) {
   std::wstring wide;
   wide.reserve(text.size());
   for (char32_t ch : text) {
@@ -19,12 +21,12 @@ std::u32string ComposeValid(std::u32string_view text) {
   }
   if (wide.empty()) return std::u32string();
   const int length = static_cast<int>(wide.size());
-  int room = NormalizeString(NormalizationC, wide.c_str(), length, nullptr, 0);
+  int room = NormalizeString(form, wide.c_str(), length, nullptr, 0);
   std::wstring out;
   // The first answer is an estimate; a short buffer says how much more it needs.
   for (int tries = 0; room > 0 && tries < 4; ++tries) {
     out.assign(static_cast<size_t>(room), L'\0');
-    const int n = NormalizeString(NormalizationC, wide.c_str(), length, out.data(), room);
+    const int n = NormalizeString(form, wide.c_str(), length, out.data(), room);
     if (n > 0) {
       out.resize(static_cast<size_t>(n));
       break;
@@ -49,6 +51,12 @@ std::u32string ComposeValid(std::u32string_view text) {
   }
   return composed;
 }
+
+}  // namespace
+
+std::u32string ComposeValid(std::u32string_view text) { return Normalized(text, NormalizationC); }
+
+std::u32string DecomposeCompatible(std::u32string_view text) { return Normalized(text, NormalizationKD); }
 
 
 }  // namespace unicode
