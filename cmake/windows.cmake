@@ -39,6 +39,8 @@ target_link_libraries(zorva_win_unicode PUBLIC normaliz)
 # the Nth call or end the process there.
 add_library(zorva_win_os OBJECT src/platform/win/os/os_calls.cpp)
 target_include_directories(zorva_win_os PUBLIC src)
+# NtCreateFile, for opens relative to a held folder's handle.
+target_link_libraries(zorva_win_os PUBLIC ntdll)
 zorva_checked(zorva_win_codes zorva_win_console zorva_win_base zorva_win_os)
 
 # The program, linked statically (the toolchain's -static): it runs alone.
@@ -95,7 +97,8 @@ if(BUILD_TESTING)
     PurgeLearnedTest.StaleTemporaryLinkIsNotFollowed
     PurgeLearnedTest.ReplacedFileKeepsItsAccessRights
     MainSequence.EscLeavesNoEditorsCopyBehind
-    ImportTest.WordsSavedIntoAStandInEditorsCopyComeInFirst)
+    ImportTest.WordsSavedIntoAStandInEditorsCopyComeInFirst
+    ExchangeTest.TheDeckCheckedIsTheDeckRead)
   list(JOIN ZORVA_LINUX_ONLY_TESTS ":" ZORVA_LINUX_ONLY_FILTER)
 
   add_executable(zorva_win_tests ${ZORVA_WIN_TEST_SOURCES}
@@ -104,7 +107,7 @@ if(BUILD_TESTING)
     src/platform/scripted/scripted.cpp)
   target_include_directories(zorva_win_tests PRIVATE tests)
   target_compile_definitions(zorva_win_tests PRIVATE ZORVA_TESTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
-  target_link_libraries(zorva_win_tests PRIVATE zorva_logic zorva_win_base zorva_win_unicode zorva_win_codes gtest)
+  target_link_libraries(zorva_win_tests PRIVATE zorva_logic zorva_win_base zorva_win_unicode zorva_win_codes gtest ntdll)
   zorva_checked(zorva_win_tests)
   # The code page tests check against Python's codecs, which a program under
   # wine cannot run: their table is made here, and found on wine's drive Z:,

@@ -56,7 +56,8 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
       WriteStudyList();
       continue;
     }
-    if (Is(answer, CmdDelete)) {
+    const bool deleting = Is(answer, CmdDelete);
+    if (deleting) {
       front.ShowDeleteNotice();
       // Graded as an empty answer, so it is stored as learned but never copied.
       record.Hits = DeletedHits;
@@ -67,7 +68,7 @@ void AskEntry(VocabRecord& record, ShortText& answer) {
       continue;
     }
     if (Is(answer, CmdQuit)) return;
-    GradeAnswer(answer, record, questionLine, attempts);
+    GradeAnswer(answer, record, questionLine, attempts, deleting);
     if (attempts == 0 || attempts == 3) return;
   }
 }

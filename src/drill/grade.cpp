@@ -147,7 +147,8 @@ bool MatchAnswer(ShortText ExpectedList, ShortText Typed) {
   return false;
 }
 
-void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts) {
+void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts,
+                 bool Deleting) {
   // The expected side starts two characters after the first ">" (the blank is
   // skipped). A line without ">" counts it at position 0, so its expected side
   // is the line from its second character. Either way at most 254 characters
@@ -157,8 +158,6 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
   ShortText expectedList = UpperCase850(QuestionLine.Sub(p + 1));
   expectedList.PushBack(';');
 
-  // F9 grades the entry it marked as an empty answer.
-  const bool deleting = Record.Hits == DeletedHits;
   const int answersBefore = Attempts;
   bool learned = false;
   HeldFolder intentFolder;
@@ -199,7 +198,7 @@ void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& 
     CurrentFront().ShowDone(QuestionLine, EntryResult{Attempts == 0, learned});
     // The log has the change before the vocabulary does: after any stop it
     // holds every change the file shows.
-    if (deleting) LogClosedEntry(Closed::Deleted, Record.Line, Record.Hits, answersBefore);
+    if (Deleting) LogClosedEntry(Closed::Deleted, Record.Line, Record.Hits, answersBefore);
     else LogClosedEntry(Attempts == 0 ? Closed::Right : Closed::Failed, Record.Line, Record.Hits, answersBefore + 1);
     Seek(VocabFile, FilePos(VocabFile) - 1);
     Write(VocabFile, &Record);

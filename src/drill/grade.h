@@ -21,4 +21,8 @@ void RecoverLearnedStep();
 // then asked as before), never the entry itself; the step to 14 is flushed,
 // after the entry's line is in ZVCOPIA.TXT. The entry's line in the study log
 // is on the disk before the record is written.
-void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts);
+// `Deleting` is F9's grading of the entry it marked. The count cannot tell:
+// an entry deleted while its translations hold an empty item is stored at
+// 16, and failing it later brings it to 15.
+void GradeAnswer(const ShortText& Answer, VocabRecord& Record, const ShortText& QuestionLine, uint8_t& Attempts,
+                 bool Deleting = false);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "platform/cp850.h"
 #include "platform/file_names.h"
@@ -72,8 +73,10 @@ std::string StudyLogLine(const clock_service::LocalTime& t, std::string_view eve
 void BeginStudySession() {
   // Whatever file is there already is the learner's; only a missing one is
   // made, written aside and renamed into place with its first line whole.
-  if (!FileExists(file_names::StudyLog)) {
-    Replacement log(file_names::StudyLog, file_names::StudyLogTemp);
+  HeldFolder in;
+  std::string leaf;
+  if (HoldFolderOf(file_names::StudyLog, in, leaf) != 0 || !FileExistsIn(in, leaf)) {
+    Replacement log(std::move(in), leaf, file_names::StudyLog, file_names::StudyLogTemp);
     log.Write(StudyLogHeader);
     log.Commit();
   }

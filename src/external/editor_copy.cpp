@@ -1,5 +1,9 @@
 #include "external/editor_copy.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "external/utf8_bridge.h"
 #include "platform/file_names.h"
 #include "platform/files.h"
@@ -11,13 +15,15 @@ std::string CopyNameOf(std::string_view file) { return std::string(file) + file_
 
 // Writes the text into the file in Windows-1252, replacing it whole: kill or
 // power cut leave the old file or the new one. When `quiet`, a failure comes
-// back as false instead of ending the program.
-bool WriteBack(const std::string& file, const std::string& bytes, bool quiet) {
+// back as false instead of ending the program. `in` and `leaf`, where the
+// folder is held, are where the caller found the file.
+bool WriteBack(const std::string& file, const std::string& bytes, bool quiet, HeldFolder&& in = {},
+               std::string_view leaf = {}) {
   try {
     const char* temp = file_names::TemporaryFor(file);
     // Only the program's text files have editor copies.
     if (temp == nullptr) RunError(dos_error::AccessDenied, "rewrite " + file);
-    Replacement f(file, temp);
+    Replacement f(std::move(in), leaf, file, temp);
     f.Write(bytes);
     f.Commit();
   } catch (const RuntimeError&) {
@@ -34,13 +40,18 @@ void TakeBack(std::string_view name, bool quiet) {
   // A link or anything but a regular file is no copy of ours to read.
   if (!ReadRegularFile(copyName, saved, savedAt)) return;
   std::string back = Utf8ToWindows1252(saved), current;
+  // The file compared, dated and written back is one file: one resolution.
+  HeldFolder in;
+  std::string leaf;
+  const bool held = HoldFolderOf(file, in, leaf) == 0;
   // Never changed (the file's own text, its line ends as they are), or taken
   // back already: nothing to bring in.
-  bool same = ReadWholeFile(file, current) && (Windows1252ToUtf8(current) == saved || current == back);
+  bool same =
+      held && ReadWholeFileIn(in, leaf, current) && (Windows1252ToUtf8(current) == saved || current == back);
   if (!same) {
-    int64_t fileAt = ModifiedTime(file);
+    int64_t fileAt = held ? ModifiedTimeIn(in, leaf) : -1;
     if (fileAt >= 0 && savedAt < fileAt) return;
-    if (!WriteBack(file, back, quiet)) return;
+    if (!WriteBack(file, back, quiet, std::move(in), leaf)) return;
   }
   // A copy that stays holds what the file now holds too: the next look at
   // it finds nothing new and tries the removal again.
@@ -52,15 +63,18 @@ void TakeBack(std::string_view name, bool quiet) {
 std::optional<EditorCopy> PrepareEditorCopy(std::string_view name) {
   TakeBack(name, true);
   EditorCopy copy{std::string(name), CopyNameOf(name), {}, {}};
-  if (!ReadWholeFile(copy.File, copy.Original)) {
+  HeldFolder in;
+  std::string leaf;
+  const bool held = HoldFolderOf(copy.File, in, leaf) == 0;
+  if (!held || !ReadWholeFileIn(in, leaf, copy.Original)) {
     // A file that is there but cannot be read, or a directory: leave it be.
-    if (FileExists(copy.File) || CheckReplaceable(copy.File) != 0) return std::nullopt;
+    if ((held && FileExistsIn(in, leaf)) || CheckReplaceable(copy.File) != 0) return std::nullopt;
     copy.Original.clear();
   }
   // A copy still here holds words the file could not take; it is handed out
   // as it stands, unless the file has been written since (a new study list).
   int64_t at = 0;
-  int64_t fileAt = ModifiedTime(copy.File);
+  int64_t fileAt = held ? ModifiedTimeIn(in, leaf) : -1;
   if (ReadRegularFile(copy.Name, copy.Shown, at) && !(fileAt >= 0 && at < fileAt)) return copy;
   copy.Shown = Windows1252ToUtf8(copy.Original);
   if (WriteNewFile(copy.Name, copy.Shown) != 0) return std::nullopt;

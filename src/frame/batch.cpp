@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drill/study_log.h"
@@ -127,8 +128,11 @@ int Export(const CommandLineUse& use) {
     return 0;
   }
   const std::string& target = *use.ExportFile;
-  const FileIdentity there = IdentityOf(target);
-  if (there.Exists && (there == IdentityOf(VocabFile) || !FileExists(target))) {
+  // The file checked is the file replaced: one resolution for both.
+  HeldFolder in;
+  std::string leaf;
+  const FileIdentity there = HoldFolderOf(target, in, leaf) == 0 ? IdentityIn(in, leaf) : FileIdentity{};
+  if (there.Exists && (there == IdentityOf(VocabFile) || !FileExistsIn(in, leaf))) {
     Close(VocabFile);
     return Fail(ShownName(use, target) + ": not a file the export may replace");
   }
@@ -136,7 +140,7 @@ int Export(const CommandLineUse& use) {
   RemoveTemporaryBeside(target, temp);
   // Kill or power cut: the old FILE or the whole export, and at most the
   // temporary beside it, which the next export removes.
-  Replacement out(target, temp);
+  Replacement out(std::move(in), leaf, target, temp);
   const auto write = [&](std::string_view block) { out.Write(block); };
   if (DeckFormatOf(target) == DeckFormat::Kvtml) ExportVocabularyKvtml(write);
   else ExportVocabulary(write);
@@ -148,13 +152,15 @@ int Export(const CommandLineUse& use) {
 // Kill or power cut: the old FILE or the whole picture, and at most the
 // temporary beside it, which the next one removes.
 int WriteSvg(const std::string& target, const std::string& shown, const std::string& svg) {
-  const FileIdentity there = IdentityOf(target);
+  HeldFolder in;
+  std::string leaf;
+  const FileIdentity there = HoldFolderOf(target, in, leaf) == 0 ? IdentityIn(in, leaf) : FileIdentity{};
   // The picture never takes the place of one of the program's files.
   const bool ours = LeadsToAnyOf(target, OwnNames());
-  if (ours || (there.Exists && !FileExists(target))) return Fail(shown + ": not a file the picture may replace");
+  if (ours || (there.Exists && !FileExistsIn(in, leaf))) return Fail(shown + ": not a file the picture may replace");
   const std::string temp = TemporaryNameFor(target);
   RemoveTemporaryBeside(target, temp);
-  Replacement out(target, temp);
+  Replacement out(std::move(in), leaf, target, temp);
   out.Write(svg);
   out.Commit();
   return 0;

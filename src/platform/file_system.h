@@ -59,6 +59,9 @@ std::string DirOf(const std::string& path);
 std::string ResolveLinks(std::string_view name);
 // The same in a held folder (see HoldFolderOf), by leaf name alone.
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out);
+// OpenRegular of the file `leaf` as it is in the held folder: a link there
+// is not followed (refused with 5).
+int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out);
 int RemoveIn(const HeldFolder& in, const std::string& leaf);
 int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to);
 int SyncFolder(const HeldFolder& in);

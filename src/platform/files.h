@@ -220,6 +220,12 @@ class Replacement {
   // read-only file) ends the program with error 5 before anything is made.
   // `recSize` is the record size of File().
   Replacement(std::string_view target, std::string_view tempName, size_t recSize = 1);
+  // The same for the file `leaf` of a folder held already (HoldFolderOf),
+  // so that the file a caller looked at is the one replaced; the folder is
+  // the replacement's from then on. A folder that is not held (its hold
+  // failed) is held from `target` now, which reports the failure.
+  Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target, std::string_view tempName,
+              size_t recSize = 1);
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement();
@@ -242,6 +248,7 @@ class Replacement {
   const std::string& TargetPath() const { return target_; }
 
  private:
+  void Start(std::string_view target, std::string_view tempName, size_t recSize);
   void Drain();
   RecordFile temp_;
   std::string target_;
@@ -361,6 +368,18 @@ int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::
 // folder is flushed. Kill or power cut: the old name or the new one. 0 or
 // the DOS error.
 int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn = true);
+
+// What FileExists, IdentityOf and ModifiedTime say, of the file `leaf` of a
+// held folder as it is there: a link at `leaf` is not followed (it is what
+// HoldFolderOf did not follow), nor anything swapped in for the folder since.
+bool FileExistsIn(const HeldFolder& in, std::string_view leaf);
+FileIdentity IdentityIn(const HeldFolder& in, std::string_view leaf);
+int64_t ModifiedTimeIn(const HeldFolder& in, std::string_view leaf);
+// ReadWholeFile and TryOpenToRead of the file `leaf` as it is there: a link
+// at `leaf` is not followed, so the file read is the one looked at. `f`
+// keeps its name for messages.
+bool ReadWholeFileIn(const HeldFolder& in, std::string_view leaf, std::string& bytes);
+int TryOpenToReadIn(RecordFile& f, const HeldFolder& in, std::string_view leaf);
 
 // --- One program per vocabulary --------------------------------------------
 

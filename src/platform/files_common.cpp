@@ -433,10 +433,9 @@ FileIdentity Replacement::Identity() { return IdentityOf(temp_); }
 
 // --- Plain file operations ------------------------------------------------------
 
-bool ReadWholeFile(std::string_view name, std::string& bytes) {
-  bytes.clear();
-  FileHandle h;
-  if (file_system::OpenRegular(std::string(name), file_system::Access::Read, h) != 0) return false;
+namespace {
+
+bool ReadAllOf(const FileHandle& h, std::string& bytes) {
   // Read straight into the text, grown by what the file's size says (a
   // file that grows meanwhile is read to its end all the same).
   int64_t size = 0;
@@ -457,6 +456,28 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
     }
     have += static_cast<size_t>(n);
   }
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  FileHandle h;
+  if (file_system::OpenRegular(std::string(name), file_system::Access::Read, h) != 0) return false;
+  return ReadAllOf(h, bytes);
+}
+
+bool ReadWholeFileIn(const HeldFolder& in, std::string_view leaf, std::string& bytes) {
+  bytes.clear();
+  FileHandle h;
+  if (file_system::OpenRegularIn(in, std::string(leaf), file_system::Access::Read, h) != 0) return false;
+  return ReadAllOf(h, bytes);
+}
+
+int TryOpenToReadIn(RecordFile& f, const HeldFolder& in, std::string_view leaf) {
+  f.Handle.Close();
+  f.Pos = 0;
+  return file_system::OpenRegularIn(in, std::string(leaf), file_system::Access::Read, f.Handle);
 }
 
 int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,

@@ -185,10 +185,12 @@ void StudyHistory::Feed(std::string_view bytes) {
 }
 
 bool ReadStudyLog(StudyHistory& history) {
-  if (!FileExists(file_names::StudyLog)) return false;
+  HeldFolder in;
+  std::string leaf;
+  if (HoldFolderOf(file_names::StudyLog, in, leaf) != 0 || !FileExistsIn(in, leaf)) return false;
   RecordFile log;
   Assign(log, file_names::StudyLog, 1);
-  if (int err = TryOpenToRead(log); err != 0) RunError(err, std::string("open ") + file_names::StudyLog);
+  if (int err = TryOpenToReadIn(log, in, leaf); err != 0) RunError(err, std::string("open ") + file_names::StudyLog);
   const int64_t size = FileBytes(log);
   // Large pieces, each one view of the file's cache: one pass, no copy.
   constexpr int64_t Piece = int64_t{64} << 20;

@@ -358,11 +358,15 @@ bool ReadAnyDeck(const std::string& file, std::string_view bytes, const FieldCho
 bool ReadDeckEntries(const std::string& file, const std::string& shown, const DeckReading& how,
                      const std::function<VocabRecord&()>& slot, DeckCounts& counts, std::string& error) {
   std::string bytes;
-  if (!FileExists(file)) {
-    error = shown + (IdentityOf(file).Exists ? ": not a regular file" : ": no such file");
+  // The deck looked at is the deck read: one resolution for both.
+  HeldFolder in;
+  std::string leaf;
+  const bool held = HoldFolderOf(file, in, leaf) == 0;
+  if (!held || !FileExistsIn(in, leaf)) {
+    error = shown + (held && IdentityIn(in, leaf).Exists ? ": not a regular file" : ": no such file");
     return false;
   }
-  if (!ReadWholeFile(file, bytes)) {
+  if (!ReadWholeFileIn(in, leaf, bytes)) {
     error = shown + ": cannot be read";
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_names.h"
@@ -39,11 +40,13 @@ ShortText FormatToday() {
 // by a full disk would otherwise count as the learner's file for good.
 void EnsureLearnedCopyFile() {
   // Whatever file is there already is the learner's; only a missing one is made.
-  if (FileExists(file_names::LearnedCopy)) return;
+  HeldFolder in;
+  std::string leaf;
+  if (HoldFolderOf(file_names::LearnedCopy, in, leaf) == 0 && FileExistsIn(in, leaf)) return;
   const std::string rule(34, '=');
   std::string since = "    Desde : ";
   since += FormatToday().View();
-  Replacement f(file_names::LearnedCopy, file_names::LearnedCopyTemp);
+  Replacement f(std::move(in), leaf, file_names::LearnedCopy, file_names::LearnedCopyTemp);
   f.WriteLine("");
   f.WriteLine(rule);
   f.WriteLine("            " + std::string(ProgramTitle));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "console/front.h"
 #include "console/settings.h"
@@ -93,13 +94,16 @@ bool ShownOnWelcome(int number) {
 ShortText WelcomeHint() { return Cp850("Si deseas más información te recomiendo leer el archivo"); }
 
 void EnsureReadme() {
-  if (FileExists(file_names::Readme)) return;
+  // The file looked at is the one written: one resolution for both.
+  HeldFolder in;
+  std::string leaf;
+  if (HoldFolderOf(file_names::Readme, in, leaf) == 0 && FileExistsIn(in, leaf)) return;
   std::array<ShortText, ReadmeLineCount> lines;
   for (int n = 1; n <= ReadmeLineCount; ++n) lines[static_cast<size_t>(n - 1)] = ReadmeLine(n);
   // Written beside and renamed into place (see Replacement); a directory of
   // that name is refused before anything is shown.
   {
-    Replacement readme(file_names::Readme, file_names::ReadmeTemp);
+    Replacement readme(std::move(in), leaf, file_names::Readme, file_names::ReadmeTemp);
     for (const ShortText& line : lines) readme.WriteLine(OemToAnsi(line).View());
     readme.Commit();
   }

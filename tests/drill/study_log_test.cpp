@@ -92,6 +92,9 @@ TEST_F(StudyLogTest, GradingWritesOneLinePerClosedEntry) {
       {"deleted at once", 6, {"\x09"}, "borrada\tRed > Rojo\t14\t0"},
       {"deleted after a wrong answer", 6, {"rosa", "\x09"}, "borrada\tRed > Rojo\t14\t1"},
       {"the learned step", 13, {"rojo"}, "bien\tRed > Rojo\t14\t1"},
+      // Left at 15 by a failure after a deletion that an empty item made 16.
+      {"right at 15, not a deletion", 15, {"rojo"}, "bien\tRed > Rojo\t16\t1"},
+      {"failed at 15, not a deletion", 15, {""}, "mal\tRed > Rojo\t14\t1"},
       {"one wrong answer closes nothing", 4, {"rosa"}, nullptr},
   };
   for (const Case& c : cases) {
@@ -104,7 +107,7 @@ TEST_F(StudyLogTest, GradingWritesOneLinePerClosedEntry) {
     for (const char* a : c.Answers) {
       if (std::string(a) == "\x09") {
         record.Hits = DeletedHits;
-        GradeAnswer(ShortText(), record, ShortText("Red > Rojo"), attempts);
+        GradeAnswer(ShortText(), record, ShortText("Red > Rojo"), attempts, true);
       } else {
         GradeAnswer(ShortText(a), record, ShortText("Red > Rojo"), attempts);
       }

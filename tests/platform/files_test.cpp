@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -473,6 +474,107 @@ TEST_F(FilesTest, WhatWasResolvedIsWhatIsUsed) {
     EXPECT_EQ(ReadFileBytes(c.written), "new\r\n");
     EXPECT_EQ(ReadFileBytes("elsewhere/ZVLISTA.TXT"), "precious\r\n");
     EXPECT_FALSE(PathExists("elsewhere/ZVLISTA.TMP"));
+  }
+}
+
+// A look at a held file (is it there, which file, when written) answers for
+// the file in the folder that was resolved, and a replacement made from that
+// held folder replaces that same file: what was checked is what is used.
+TEST_F(FilesTest, WhatWasLookedAtIsWhatIsReplaced) {
+  struct Case {
+    const char* what;
+    const char* name;
+    void (*swap)();
+    const char* held;  // the file the answers and the new text are about
+  };
+  static const Case cases[] = {
+      {"the folder replaced by a link elsewhere", "sub/ZVLISTA.TXT",
+       [] {
+         std::filesystem::rename("sub", "sub.held");
+         std::filesystem::create_directory_symlink("elsewhere", "sub");
+       },
+       "sub.held/ZVLISTA.TXT"},
+      {"the learner's link pointed elsewhere", "ZVLISTA.TXT",
+       [] {
+         std::filesystem::remove("ZVLISTA.TXT");
+         std::filesystem::create_symlink("elsewhere/ZVLISTA.TXT", "ZVLISTA.TXT");
+       },
+       "sub/ZVLISTA.TXT"},
+      {"the learner's link pointed at a folder", "ZVLISTA.TXT",
+       [] {
+         std::filesystem::remove("ZVLISTA.TXT");
+         std::filesystem::create_directory_symlink("elsewhere", "ZVLISTA.TXT");
+       },
+       "sub/ZVLISTA.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory("elsewhere");
+    WriteFileBytes("sub/ZVLISTA.TXT", "old\r\n");
+    WriteFileBytes("elsewhere/ZVLISTA.TXT", "precious\r\n");
+    // Times a day apart, so that an answer about the wrong file shows.
+    std::filesystem::last_write_time("elsewhere/ZVLISTA.TXT",
+                                     std::filesystem::last_write_time("sub/ZVLISTA.TXT") - std::chrono::hours(24));
+    std::filesystem::create_symlink("sub/ZVLISTA.TXT", "ZVLISTA.TXT");
+    static void (*swap)() = nullptr;
+    swap = c.swap;
+    file_system::AfterResolve = [](std::string_view) {
+      if (swap != nullptr) swap();
+      swap = nullptr;
+    };
+    HeldFolder in;
+    std::string leaf;
+    ASSERT_EQ(HoldFolderOf(c.name, in, leaf), 0);
+    file_system::AfterResolve = nullptr;
+    struct stat held;
+    ASSERT_EQ(::stat(c.held, &held), 0);
+    EXPECT_TRUE(FileExistsIn(in, leaf));
+    const FileIdentity id = IdentityIn(in, leaf);
+    EXPECT_TRUE(id.Exists);
+    EXPECT_EQ(id.Node, static_cast<uint64_t>(held.st_ino));
+    EXPECT_EQ(id.Device, static_cast<uint64_t>(held.st_dev));
+    EXPECT_EQ(ModifiedTimeIn(in, leaf),
+              static_cast<int64_t>(held.st_mtim.tv_sec) * 1000000000 + held.st_mtim.tv_nsec);
+    {
+      Replacement r(std::move(in), leaf, c.name, "ZVLISTA.TMP");
+      r.WriteLine("new");
+      r.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(c.held), "new\r\n");
+    EXPECT_EQ(ReadFileBytes("elsewhere/ZVLISTA.TXT"), "precious\r\n");
+    EXPECT_FALSE(PathExists("elsewhere/ZVLISTA.TMP"));
+  }
+}
+
+// The held looks see the leaf as it is: what is not there, a folder, or a
+// link the resolution did not follow is no regular file, and has no time.
+TEST_F(FilesTest, HeldLooksSeeTheLeafItself) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    bool exists, regular;
+  };
+  static const Case cases[] = {
+      {"nothing", [] {}, false, false},
+      {"a regular file", [] { WriteFileBytes("X.TXT", "x"); }, true, true},
+      {"a folder", [] { std::filesystem::create_directory("X.TXT"); }, true, false},
+      {"a link made after the hold", [] {
+         WriteFileBytes("target.txt", "t");
+         std::filesystem::create_symlink("target.txt", "X.TXT");
+       }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    HeldFolder in;
+    std::string leaf;
+    ASSERT_EQ(HoldFolderOf("X.TXT", in, leaf), 0);
+    c.make();
+    EXPECT_EQ(FileExistsIn(in, leaf), c.regular);
+    EXPECT_EQ(IdentityIn(in, leaf).Exists, c.exists);
+    EXPECT_EQ(ModifiedTimeIn(in, leaf) >= 0, c.regular);
   }
 }
 

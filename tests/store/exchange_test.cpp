@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "store/import.h"
@@ -302,6 +305,33 @@ TEST_F(ExchangeTest, StatsCountEntriesByHitsLearnedAndTheWayDone) {
               "Camino recorrido hacia aprendidas: 9,3 %\n";
   EXPECT_EQ(VocabularyStats(copy), expected);
   EXPECT_NE(VocabularyStats("").find("Aprendidas hasta ahora: 0\n"), std::string::npos);
+}
+
+// The deck that was looked at is the deck read: a link swapped in just
+// after the deck's name was resolved (a hook runs there) is not followed.
+TEST_F(ExchangeTest, TheDeckCheckedIsTheDeckRead) {
+  std::filesystem::create_directory("a");
+  std::filesystem::create_directory("b");
+  WriteFileBytes("a/deck.tsv", "one\tuno\n");
+  WriteFileBytes("b/deck.tsv", "two\tdos\nthree\ttres\n");
+  std::filesystem::create_symlink("a/deck.tsv", "deck.tsv");
+  file_system::AfterResolve = [](std::string_view name) {
+    if (name != "deck.tsv") return;
+    std::filesystem::remove("deck.tsv");
+    std::filesystem::create_symlink("b/deck.tsv", "deck.tsv");
+    file_system::AfterResolve = nullptr;
+  };
+  std::deque<VocabRecord> read;
+  DeckCounts counts;
+  std::string error;
+  const bool ok = ReadDeckEntries("deck.tsv", "deck.tsv", DeckReading{},
+                                  [&]() -> VocabRecord& { return read.emplace_back(); }, counts, error);
+  const bool swapped = file_system::AfterResolve == nullptr;
+  file_system::AfterResolve = nullptr;
+  ASSERT_TRUE(swapped);
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(counts.Imported, 1);
+  EXPECT_EQ(read.front().Line.Str(), "one > uno");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/os/open_relative.h"
 #include "platform/win/os_calls.h"
 
 namespace faulty_win_os {
@@ -93,6 +94,27 @@ HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
     faulty_win_os::names[h] = Base(path);
   }
   return h;
+}
+HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, DWORD disposition, DWORD options) {
+  if (Meet([&] { return "create " + Base(leaf); })) return INVALID_HANDLE_VALUE;
+  HANDLE h = OpenRelative(folder, leaf, access, share, disposition, options);
+  if (h != INVALID_HANDLE_VALUE) {
+    std::lock_guard<std::mutex> hold(faulty_win_os::lock);
+    faulty_win_os::names[h] = Base(leaf);
+  }
+  return h;
+}
+BOOL SetDisposition(HANDLE h) {
+  if (Meet([&] { return "delete " + NameOf(h); })) return FALSE;
+  return DeleteOnClose(h);
+}
+// Logged as a move with MoveFileExW's flags, which it stands for.
+BOOL RenameTo(HANDLE h, HANDLE folder, const wchar_t* leaf, BOOL replace) {
+  if (Meet([&] {
+        return "move " + NameOf(h) + " " + Base(leaf) + " " + std::to_string(replace ? MOVEFILE_REPLACE_EXISTING : 0);
+      }))
+    return FALSE;
+  return RenameRelative(h, folder, leaf, replace);
 }
 // A close that fails has closed the handle all the same, as it has on every system.
 BOOL Close(HANDLE h) {

@@ -390,4 +390,95 @@ TEST_F(WinFiles, ALockFileLeftBehindIsTakenOver) {
   EXPECT_EQ(NamesIn("."), std::vector<std::string>{"ZORVA.DAT"});
 }
 
+// Looks and reads at a leaf of a held folder are made from the folder's
+// handle (a "create" of the leaf alone in the log) and see the leaf as it
+// is there; a failure of that open comes back as its DOS error.
+TEST_F(WinFiles, HeldLooksAndReadsGoFromTheFolderHandle) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    bool exists, regular;
+  };
+  static const Case cases[] = {
+      {"nothing", [] {}, false, false},
+      {"a regular file", [] { WriteFileBytes("sub\\X.TXT", "bytes"); }, true, true},
+      {"a folder", [] { fs::create_directory("sub\\X.TXT"); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("sub");
+    fs::create_directory("sub");
+    HeldFolder in;
+    std::string leaf;
+    ASSERT_EQ(HoldFolderOf("sub\\X.TXT", in, leaf), 0);
+    c.make();
+    EXPECT_EQ(FileExistsIn(in, leaf), c.regular);
+    const FileIdentity id = IdentityIn(in, leaf);
+    EXPECT_EQ(id.Exists, c.exists);
+    EXPECT_EQ(ModifiedTimeIn(in, leaf) >= 0, c.regular);
+    std::string bytes;
+    EXPECT_EQ(ReadOwnFile(in, leaf, bytes), c.regular ? 0 : c.exists ? NotOurs : 2);
+    if (!c.regular) continue;
+    EXPECT_EQ(id, IdentityOf("sub\\X.TXT"));
+    EXPECT_EQ(bytes, "bytes");
+    // The last open of the leaf is the one read from (the first is the look).
+    faulty_win_os::Arm(Mode::Off, 0);
+    static_cast<void>(ReadOwnFile(in, leaf, bytes));
+    const std::vector<std::string> log = faulty_win_os::Log();
+    long open = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i] == "create X.TXT") open = static_cast<long>(i + 1);
+    ASSERT_GT(open, 1);
+    faulty_win_os::Arm(Mode::Fail, open, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadOwnFile(in, leaf, bytes), 5);
+    faulty_win_os::Disarm();
+  }
+}
+
+// Setting aside and removing a file of a held folder go by a handle opened
+// from the folder's (the calls name the leaf alone); a failure of that call
+// comes back as its DOS error with the file where it was.
+TEST_F(WinFiles, HeldRenamesAndRemovalsGoByHandle) {
+  struct Case {
+    const char* what;
+    int (*work)(const HeldFolder&);
+    const char* call;  // as the log names it
+    std::vector<std::string> after;
+  };
+  static const Case cases[] = {
+      {"set aside", [](const HeldFolder& in) { return SetOwnAside(in, "X.TXT", "X.OLD"); }, "move X.TXT X.OLD 1",
+       {"X.OLD"}},
+      {"removed", [](const HeldFolder& in) { return RemoveOwnFile(in, "X.TXT"); }, "delete X.TXT", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool failing : {false, true}) {
+      SCOPED_TRACE(failing ? "the call failing" : "as it goes");
+      fs::remove_all("sub");
+      fs::create_directory("sub");
+      WriteFileBytes("sub\\X.TXT", "x");
+      HeldFolder in;
+      std::string leaf;
+      ASSERT_EQ(HoldFolderOf("sub\\X.TXT", in, leaf), 0);
+      faulty_win_os::Arm(Mode::Off, 0);
+      if (failing) {
+        const long at = FirstCall(c.call, [&] { static_cast<void>(c.work(in)); });
+        ASSERT_GT(at, 0);
+        for (const std::string& name : NamesIn("sub")) fs::remove("sub\\" + name);
+        WriteFileBytes("sub\\X.TXT", "x");
+        faulty_win_os::Arm(Mode::Fail, at, ERROR_DISK_FULL);
+        EXPECT_EQ(c.work(in), 101);
+        EXPECT_TRUE(faulty_win_os::Fired());
+        faulty_win_os::Disarm();
+        EXPECT_EQ(NamesIn("sub"), std::vector<std::string>{"X.TXT"});
+        continue;
+      }
+      EXPECT_EQ(c.work(in), 0);
+      const std::vector<std::string> log = faulty_win_os::Log();
+      EXPECT_NE(std::find(log.begin(), log.end(), c.call), log.end());
+      EXPECT_EQ(NamesIn("sub"), c.after);
+    }
+  }
+}
+
 }  // namespace

@@ -697,6 +697,21 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
 
 namespace file_system {
 
+int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+  int fd;
+  do {
+    fd = os::Openat(HeldFd(in), leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : LastError();
+  FileHandle h(fd);
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
+}
+
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
   // unlinkat removes a link itself, never its target.
   if (os::Unlinkat(HeldFd(in), leaf.c_str()) != 0 && errno != ENOENT) return LastError();
@@ -793,6 +808,21 @@ int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view as
 
 Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
   if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  Start(target, tempName, recSize);
+}
+
+Replacement::Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target,
+                         std::string_view tempName, size_t recSize) {
+  if (!folder.Handle.IsOpen()) {
+    if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  } else {
+    folder_ = std::move(folder);
+    leaf_ = std::string(leaf);
+  }
+  Start(target, tempName, recSize);
+}
+
+void Replacement::Start(std::string_view target, std::string_view tempName, size_t recSize) {
   target_ = folder_.Path + leaf_;
   int refused = CheckReplaceableAt(folder_, leaf_);
   if (refused != 0) RunError(refused, PlaceOf("rewrite", target));
@@ -891,6 +921,32 @@ int64_t ModifiedTime(std::string_view name) {
   Resolved r;
   if (Resolve(name, r) != 0 || !r.Exists || !S_ISREG(r.St.st_mode)) return -1;
   return Nanoseconds(r.St.st_mtim);
+}
+
+namespace {
+
+// What is at `leaf` of the held folder, a link there not followed.
+bool StatIn(const HeldFolder& in, std::string_view leaf, struct stat& st) {
+  return os::Fstatat(HeldFd(in), std::string(leaf).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+bool FileExistsIn(const HeldFolder& in, std::string_view leaf) {
+  struct stat st;
+  return StatIn(in, leaf, st) && S_ISREG(st.st_mode);
+}
+
+FileIdentity IdentityIn(const HeldFolder& in, std::string_view leaf) {
+  struct stat st;
+  if (!StatIn(in, leaf, st)) return FileIdentity{};
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+int64_t ModifiedTimeIn(const HeldFolder& in, std::string_view leaf) {
+  struct stat st;
+  if (!StatIn(in, leaf, st) || !S_ISREG(st.st_mode)) return -1;
+  return Nanoseconds(st.st_mtim);
 }
 
 // --- One program per vocabulary --------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -390,13 +391,94 @@ bool ReadAll(HANDLE h, std::string& bytes) {
 
 // --- Files of the program's own, in a held folder ---------------------------------
 // The folder is held open without delete sharing, so that nobody can rename
-// it or put another in its place while the program works in it; calls name
-// files by the held folder's path and the leaf. No owners here: every
-// regular file that is no link is the program's own.
+// it or put another in its place while the program works in it. Opens and
+// looks, creations, renames and removals name a file by the held folder's
+// handle and the leaf (the replacement's final rename excepted). No owners
+// here: every regular file that is no link is the program's own.
 
 namespace {
 
 std::string InHeld(const HeldFolder& in, std::string_view leaf) { return in.Path + std::string(leaf); }
+
+// `leaf` opened from the held folder's handle; a link there is opened as
+// itself, never followed.
+HANDLE OpenIn(const HeldFolder& in, std::string_view leaf, DWORD access) {
+  return winos::CreateIn(Handle(in.Handle), Wide(leaf).c_str(), access, ShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+}
+
+// The file at `leaf` as it is in the held folder.
+bool InfoIn(const HeldFolder& in, std::string_view leaf, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = OpenIn(in, leaf, FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  return winos::Info(h, &info) != FALSE;
+}
+
+bool IsRegular(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+         0;
+}
+
+// Removes `leaf` of the held folder (a link itself, never its target; no
+// folder, refused as DeleteFileW refuses one) by a handle opened from the
+// folder's. False with the error set.
+bool DeleteIn(const HeldFolder& in, std::string_view leaf) {
+  HANDLE h = OpenIn(in, leaf, DELETE | FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = winos::Info(h, &info);
+  if (ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    ok = FALSE;
+  }
+  if (ok) ok = winos::SetDisposition(h);
+  const DWORD e = GetLastError();
+  owned.Close();
+  SetLastError(e);
+  return ok != FALSE;
+}
+
+// Renames `from` of the held folder to `to` there, both by the folder's
+// handle. False with the error set.
+bool MoveWithin(const HeldFolder& in, std::string_view from, std::string_view to, bool replace) {
+  HANDLE h = OpenIn(in, from, DELETE | SYNCHRONIZE);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileHandle owned = Own(h);
+  const BOOL ok = winos::RenameTo(h, Handle(in.Handle), Wide(to).c_str(), replace ? TRUE : FALSE);
+  const DWORD e = GetLastError();
+  owned.Close();
+  SetLastError(e);
+  return ok != FALSE;
+}
+
+// A new file `leaf` in the held folder, made exclusively by the folder's
+// handle after a stale one of that name is removed (a link itself, never
+// its target). 0 or the DOS error.
+int CreateExclusiveIn(const HeldFolder& in, std::string_view leaf, DWORD access, FileHandle& out) {
+  if (!DeleteIn(in, leaf) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  HANDLE h = winos::CreateIn(Handle(in.Handle), Wide(leaf).c_str(), access, ShareAll, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  out = Own(h);
+  return 0;
+}
+
+// OpenRegular of `leaf` in the held folder, by its handle; a link there is
+// refused (5) rather than followed.
+int OpenRegularIn(const HeldFolder& in, std::string_view leaf, DWORD access, FileHandle& out) {
+  HANDLE h = OpenIn(in, leaf, access | FILE_READ_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  FileHandle owned = Own(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (winos::Type(h) != FILE_TYPE_DISK) return dos_error::AccessDenied;
+  if (!winos::Info(h, &info)) return LastError();
+  if (!IsRegular(info)) return dos_error::AccessDenied;
+  if ((access & GENERIC_WRITE) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return dos_error::AccessDenied;
+  out = std::move(owned);
+  return 0;
+}
 
 std::string UniquePart() {
   LARGE_INTEGER t;
@@ -409,10 +491,9 @@ std::string UniquePart() {
 enum class Kind { Missing, Ours, Other };
 
 Kind KindAt(const HeldFolder& in, std::string_view leaf) {
-  const DWORD a = winos::Attributes(Wide(InHeld(in, leaf)).c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? Kind::Missing : Kind::Other;
-  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 ? Kind::Ours
-                                                                                                    : Kind::Other;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoIn(in, leaf, info)) return GetLastError() == ERROR_FILE_NOT_FOUND ? Kind::Missing : Kind::Other;
+  return IsRegular(info) ? Kind::Ours : Kind::Other;
 }
 
 }  // namespace
@@ -424,8 +505,8 @@ int Hold(const std::string& path, HeldFolder& out, std::string& leaf, std::strin
   leaf = path.substr(out.Path.size());
   if (leaf.empty()) return dos_error::PathNotFound;
   const std::wstring w = Wide(out.Path.empty() ? std::string(".") : out.Path);
-  HANDLE h = winos::Create(w.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS);
+  HANDLE h = winos::Create(w.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   // A folder that is not there is a path not found, as DOS reports it.
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? dos_error::PathNotFound : LastError();
   out.Handle = Own(h);
@@ -451,10 +532,7 @@ int ReadOwnFile(const HeldFolder& in, std::string_view leaf, std::string& bytes)
     case Kind::Ours: break;
   }
   FileHandle h;
-  if (int err = OpenRegular(InHeld(in, leaf), GENERIC_READ, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!winos::Info(Handle(h), &info)) return LastError();
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NotOurs;
+  if (int err = OpenRegularIn(in, leaf, GENERIC_READ, h); err != 0) return err;
   return ReadAll(Handle(h), bytes) ? 0 : dos_error::HardwareFailure;
 }
 
@@ -465,7 +543,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
     name += UniquePart();
   }
   FileHandle h;
-  int err = CreateExclusive(InHeld(in, name), GENERIC_WRITE, h);
+  int err = CreateExclusiveIn(in, name, GENERIC_WRITE, h);
   if (err != 0) return err;
   err = WriteAll(Handle(h), bytes.data(), bytes.size(), 0);
   if (err == 0) err = FlushHandle(Handle(h));
@@ -473,7 +551,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
   if (err == 0) err = SyncDirectory(InHeld(in, name));
   if (err != 0) {
     h.Close();
-    winos::Delete(Wide(InHeld(in, name)).c_str());
+    DeleteIn(in, name);
     return err;
   }
   made = name;
@@ -483,7 +561,7 @@ int WriteOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view b
 int AppendOwnFile(const HeldFolder& in, std::string_view leaf, std::string_view bytes) {
   if (KindAt(in, leaf) != Kind::Ours) return NotOurs;
   FileHandle h;
-  if (int err = OpenRegular(InHeld(in, leaf), GENERIC_WRITE, h, FILE_FLAG_OPEN_REPARSE_POINT); err != 0) return err;
+  if (int err = OpenRegularIn(in, leaf, GENERIC_WRITE, h); err != 0) return err;
   BY_HANDLE_FILE_INFORMATION info;
   if (!winos::Info(Handle(h), &info)) return LastError();
   int err = WriteAll(Handle(h), bytes.data(), bytes.size(), BytesIn(info));
@@ -498,19 +576,30 @@ int RemoveOwnFile(const HeldFolder& in, std::string_view leaf) {
     case Kind::Other: return NotOurs;
     case Kind::Ours: break;
   }
-  const std::wstring w = Wide(InHeld(in, leaf));
-  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  if (!Retried([&] { return DeleteIn(in, leaf); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
   return SyncDirectory(InHeld(in, leaf));
 }
 
 namespace file_system {
 
-int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
-  return CreateNew(in.Path + leaf, access, out);
+int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_WRITE | FILE_READ_ATTRIBUTES
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  return ::OpenRegularIn(in, leaf, rights, out);
 }
-int RemoveIn(const HeldFolder& in, const std::string& leaf) { return Remove(in.Path + leaf); }
+
+int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
+  const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_WRITE
+                                                 : GENERIC_READ | GENERIC_WRITE;
+  return CreateExclusiveIn(in, leaf, rights, out);
+}
+int RemoveIn(const HeldFolder& in, const std::string& leaf) {
+  return Retried([&] { return DeleteIn(in, leaf); }) ? 0 : LastError();
+}
 int MoveIn(const HeldFolder& in, const std::string& from, const std::string& to) {
-  return MoveName(in.Path + from, in.Path + to);
+  return MoveWithin(in, from, to, false) ? 0 : LastError();
 }
 int SyncFolder(const HeldFolder& in) { return SyncDirectory(in.Path + "."); }
 std::string FreeNameIn(const HeldFolder&, std::string_view leaf) { return std::string(leaf); }
@@ -522,7 +611,7 @@ int RemoveOwnLink(const HeldFolder& in, std::string_view leaf) {
   const DWORD a = winos::Attributes(w.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
   if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return NotOurs;
-  if (!Retried([&] { return winos::Delete(w.c_str()); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  if (!Retried([&] { return DeleteIn(in, leaf); }) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
   return SyncDirectory(InHeld(in, leaf));
 }
 
@@ -548,15 +637,15 @@ int OwnFilesNamed(const HeldFolder& in, std::string_view leaf, std::vector<std::
 int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view aside, bool replaceOwn) {
   if (KindAt(in, leaf) != Kind::Ours) return 0;
   std::string to(aside);
-  DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  bool replace = true;
   const Kind there = KindAt(in, to);
   if (there == Kind::Other || (there == Kind::Ours && !replaceOwn)) {
     to += '.';
     to += UniquePart();
-    flags = MOVEFILE_WRITE_THROUGH;
+    replace = false;
   }
-  const std::wstring from = Wide(InHeld(in, leaf)), dest = Wide(InHeld(in, to));
-  if (!Retried([&] { return winos::Move(from.c_str(), dest.c_str(), flags); })) return LastError();
+  // The folder's flush below makes the rename durable, as write-through would.
+  if (!Retried([&] { return MoveWithin(in, leaf, to, replace); })) return LastError();
   return SyncDirectory(InHeld(in, to));
 }
 
@@ -569,10 +658,25 @@ constexpr DWORD KeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 }  // namespace
 
+// The folder is held, without delete sharing, until the replacement has
+// gone: nobody can rename it or put another in its place meanwhile.
 Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  // The folder is held, without delete sharing, until the replacement has
-  // gone: nobody can rename it or put another in its place meanwhile.
   if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  Start(target, tempName, recSize);
+}
+
+Replacement::Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target,
+                         std::string_view tempName, size_t recSize) {
+  if (!folder.Handle.IsOpen()) {
+    if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  } else {
+    folder_ = std::move(folder);
+    leaf_ = std::string(leaf);
+  }
+  Start(target, tempName, recSize);
+}
+
+void Replacement::Start(std::string_view target, std::string_view tempName, size_t recSize) {
   target_ = folder_.Path + leaf_;
   tempLeaf_ = std::string(tempName);
   int refused = CheckReplaceablePath(target_);
@@ -580,14 +684,14 @@ Replacement::Replacement(std::string_view target, std::string_view tempName, siz
   temp_.Name = folder_.Path + tempLeaf_;
   temp_.RecSize = recSize;
   temp_.Pos = 0;
-  int err = CreateExclusive(temp_.Name, GENERIC_READ | GENERIC_WRITE, temp_.Handle);
+  int err = CreateExclusiveIn(folder_, tempLeaf_, GENERIC_READ | GENERIC_WRITE, temp_.Handle);
   if (err != 0) RunError(err, PlaceOf("create", tempName));
 }
 
 Replacement::~Replacement() {
   if (committed_) return;
   temp_.Handle.Close();
-  winos::Delete(Wide(temp_.Name).c_str());
+  DeleteIn(folder_, tempLeaf_);
 }
 
 // Kill or power cut at any moment: the old file or the new one under the
@@ -661,6 +765,23 @@ int64_t ModifiedTime(std::string_view name) {
   if (!winos::AttributesEx(Wide(name).c_str(), &data)) return -1;
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return -1;
   return Nanoseconds(data.ftLastWriteTime);
+}
+
+bool FileExistsIn(const HeldFolder& in, std::string_view leaf) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return InfoIn(in, leaf, info) && IsRegular(info);
+}
+
+FileIdentity IdentityIn(const HeldFolder& in, std::string_view leaf) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoIn(in, leaf, info)) return FileIdentity{};
+  return IdentityFrom(info);
+}
+
+int64_t ModifiedTimeIn(const HeldFolder& in, std::string_view leaf) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoIn(in, leaf, info) || !IsRegular(info)) return -1;
+  return Nanoseconds(info.ftLastWriteTime);
 }
 
 // --- One program per vocabulary --------------------------------------------------

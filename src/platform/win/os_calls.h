@@ -10,7 +10,14 @@
 namespace winos {
 
 HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+// The same for `leaf` in the folder open as `folder`, by that handle
+// (OpenRelative: its disposition and options are the native ones).
+HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, DWORD disposition, DWORD options);
 BOOL Close(HANDLE h);
+// Removes the file open as `h` (a link itself) when its last handle goes.
+BOOL SetDisposition(HANDLE h);
+// Renames the file open as `h` to `leaf` in the folder open as `folder`.
+BOOL RenameTo(HANDLE h, HANDLE folder, const wchar_t* leaf, BOOL replace);
 // Sequential, at the handle's own position.
 BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got);
 // At an offset, leaving nothing to the handle's position.

@@ -1,6 +1,8 @@
 // The real Win32 calls behind the Windows file layer.
 #include "platform/win/os_calls.h"
 
+#include "platform/win/os/open_relative.h"
+
 namespace winos {
 
 namespace {
@@ -17,7 +19,14 @@ OVERLAPPED At(uint64_t at) {
 HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   return CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
 }
+HANDLE CreateIn(HANDLE folder, const wchar_t* leaf, DWORD access, DWORD share, DWORD disposition, DWORD options) {
+  return OpenRelative(folder, leaf, access, share, disposition, options);
+}
 BOOL Close(HANDLE h) { return CloseHandle(h); }
+BOOL SetDisposition(HANDLE h) { return DeleteOnClose(h); }
+BOOL RenameTo(HANDLE h, HANDLE folder, const wchar_t* leaf, BOOL replace) {
+  return RenameRelative(h, folder, leaf, replace);
+}
 BOOL Read(HANDLE h, void* buf, DWORD n, DWORD* got) { return ReadFile(h, buf, n, got, nullptr); }
 BOOL ReadAt(HANDLE h, void* buf, DWORD n, uint64_t at, DWORD* got) {
   OVERLAPPED o = At(at);
