@@ -14,6 +14,7 @@
 #include "store/journal.h"
 #include "store/vocab_file.h"
 #include "platform/cp850.h"
+#include "text/ascii_runs.h"
 #include "text/codepage.h"
 #include "text/deck.h"
 #include "text/learned_copy.h"
@@ -277,15 +278,39 @@ void KnownEntries::AddLearnedCopy() {
   ForEachLearnedLine(bytes, [&](std::string_view line) { Add(AnsiToOem(ShortText(line))); });
 }
 
+namespace {
+
+// Of an entry's text, eight bytes a step: std::hash spent more on these
+// short texts than the rest of the table did.
+uint64_t TextHash(std::string_view text) {
+  constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = text.size() * Mul;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    h ^= ascii_runs::Load(text.data() + i);
+    h *= Mul;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
+  h ^= tail;
+  h *= Mul;
+  h ^= h >> 32;
+  return h;
+}
+
+}  // namespace
+
 bool KnownEntries::Add(std::string_view text) {
-  const size_t hash = std::hash<std::string_view>{}(text);
+  const auto hash = static_cast<size_t>(TextHash(text));
   const auto tag = static_cast<uint32_t>(hash);
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   for (; slots_[at].Index != 0; at = (at + 1) & mask)
     if (slots_[at].Hash == tag && texts_[slots_[at].Index - 1] == text) return false;
   if (BlockBytes - used_ < text.size()) {
-    blocks_.push_back(std::make_unique<char[]>(BlockBytes));
+    // Left unset: make_unique would clear a megabyte that is written over.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
     used_ = 0;
   }
   char* kept = blocks_.back().get() + used_;
@@ -301,11 +326,13 @@ bool KnownEntries::Add(std::string_view text) {
 void KnownEntries::Grow() {
   std::vector<Slot> fresh(slots_.size() * 2);
   const size_t mask = fresh.size() - 1;
-  for (uint32_t i = 0; i < texts_.size(); ++i) {
-    const size_t hash = std::hash<std::string_view>{}(texts_[i]);
-    size_t at = hash & mask;
+  // The 32 low bits kept in each slot place it anew (a table of 32-bit
+  // indexes never has more slots): no text is hashed again.
+  for (const Slot& slot : slots_) {
+    if (slot.Index == 0) continue;
+    size_t at = slot.Hash & mask;
     while (fresh[at].Index != 0) at = (at + 1) & mask;
-    fresh[at] = {static_cast<uint32_t>(hash), i + 1};
+    fresh[at] = slot;
   }
   slots_.swap(fresh);
 }

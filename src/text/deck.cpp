@@ -7,6 +7,7 @@
 
 #include "platform/cp850.h"
 #include "platform/unicode.h"
+#include "text/ascii_runs.h"
 #include "text/codepage.h"
 #include "text/html_fields.h"
 #include "text/html_text.h"
@@ -343,14 +344,6 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     quoted[nfields] = 0;
     fields[nfields++].clear();
   };
-  // The bytes that end a run of a field's text, unquoted and quoted.
-  bool stops[256] = {}, quotedStops[256] = {};
-  stops[static_cast<uint8_t>(sep)] = stops[uint8_t{'\r'}] = stops[uint8_t{'\n'}] = true;
-  quotedStops[uint8_t{'"'}] = quotedStops[uint8_t{'\r'}] = quotedStops[uint8_t{'\n'}] = true;
-  auto runEnd = [&](const bool* table, size_t from) {
-    while (from < text.size() && !table[static_cast<uint8_t>(text[from])]) ++from;
-    return from;
-  };
   // The names of "#columns:", split as the records are, for the header row.
   std::vector<std::string_view> columnNames;
   for (std::string_view rest = header.Columns; !header.Columns.empty();) {
@@ -397,7 +390,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
             fields[nfields - 1] += ' ';
             continue;
           }
-          const size_t run = runEnd(quotedStops, pos);
+          const size_t run = ascii_runs::FindAny3(text, pos, '"', '\r', '\n');
           fields[nfields - 1].append(text.substr(pos, run - pos));
           pos = run;
         }
@@ -411,7 +404,7 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       }
       if (c == '\r' || c == '\n') break;
       // Text after a closing quote is kept, as most readers of CSV do.
-      const size_t run = runEnd(stops, pos);
+      const size_t run = ascii_runs::FindAny3(text, pos, sep, '\r', '\n');
       fields[nfields - 1].append(text.substr(pos, run - pos));
       atFieldStart = false;
       pos = run;
@@ -439,21 +432,30 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
       return false;
     }
     const size_t kept = std::min<size_t>(nfields, 3);
-    for (size_t i = 0; i < nfields; ++i)
-      if (fields[i].find('\0') != std::string::npos) {
+    // A field of printable ASCII alone, as most are, holds no NUL, nothing
+    // to flatten or compose, and as many characters as bytes.
+    bool plain[3] = {};
+    for (size_t i = 0; i < nfields; ++i) {
+      const bool printable = ascii_runs::Printable(fields[i]);
+      if (i < kept) plain[i] = printable;
+      if (!printable && fields[i].find('\0') != std::string::npos) {
         error = headerRow ? *headerRow : DeckError{start, "a NUL character, which no entry can hold"};
         return false;
       }
+    }
     for (size_t i = 0; i < kept; ++i) {
-      if (header.Html) fields[i] = HtmlFieldText(fields[i]);
-      Flatten(fields[i]);
+      if (header.Html) {
+        fields[i] = HtmlFieldText(fields[i]);
+        plain[i] = ascii_runs::Printable(fields[i]);
+      }
+      if (!plain[i]) Flatten(fields[i]);
     }
     rec.Line = start;
-    // Swapped, so that the storage of both goes on being reused.
-    rec.Word.swap(fields[0]);
-    rec.Translations.swap(fields[1]);
-    ComposeDeckField(rec.Word);
-    ComposeDeckField(rec.Translations);
+    // Copied into storage that is reused: cheaper than a swap of two strings.
+    rec.Word.assign(fields[0]);
+    rec.Translations.assign(fields[1]);
+    if (!plain[0]) ComposeDeckField(rec.Word);
+    if (!plain[1]) ComposeDeckField(rec.Translations);
     // The hits first: a first record whose hits are no number at all may be
     // a header row, which the next record decides.
     rec.Hits.reset();
@@ -482,7 +484,9 @@ bool ReadDeck(std::string_view bytes, const std::function<void(const DeckRecord&
     if (IsBlankText(rec.Translations) && !quoted[1]) return refuse("the translations side is empty");
     // The first ">" of an entry parts its sides: one in the word would move it.
     if (rec.Word.find('>') != std::string::npos) return refuse("the word side holds \">\", which parts an entry's sides");
-    if (const size_t n = TrimmedChars(rec.Word) + 3 + TrimmedChars(rec.Translations); n > EntryChars)
+    const size_t wordChars = plain[0] ? TrimBlanks(rec.Word).size() : TrimmedChars(rec.Word);
+    const size_t translationChars = plain[1] ? TrimBlanks(rec.Translations).size() : TrimmedChars(rec.Translations);
+    if (const size_t n = wordChars + 3 + translationChars; n > EntryChars)
       return refuse("the entry would be " + std::to_string(n) + " characters long; at most " +
                     std::to_string(EntryChars) + " fit");
     if (headerRow && !rec.Hits) {

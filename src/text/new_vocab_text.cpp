@@ -7,6 +7,7 @@
 #include "platform/cp850.h"
 #include "platform/unicode.h"
 #include "text/codepage.h"
+#include "text/ascii_runs.h"
 #include "text/normalize.h"
 
 namespace {
@@ -112,6 +113,16 @@ namespace {
 size_t OemInto(std::string_view utf8, uint8_t* out, LostCharacters* lost) {
   size_t n = 0, pos = 0;
   while (pos < utf8.size() && n < ShortText::MaxLength) {
+    // Eight printable ASCII bytes are themselves.
+    if (pos + 8 <= utf8.size() && n + 8 <= ShortText::MaxLength) {
+      const uint64_t word = ascii_runs::Load(utf8.data() + pos);
+      if (ascii_runs::HasNonPrintable(word) == 0) {
+        std::memcpy(out + n, &word, sizeof word);
+        n += 8;
+        pos += 8;
+        continue;
+      }
+    }
     const uint8_t b = static_cast<uint8_t>(utf8[pos]);
     if (b >= 0x20 && b < 0x80) {
       out[n++] = b;
