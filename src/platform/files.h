@@ -311,8 +311,10 @@ int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_vi
 // descriptor makes the system drop its cached pages there and then, which
 // for a large vocabulary is better done while the learner reads the
 // question than before it is shown. Closing changes nothing on the disk.
+// Only the latest is kept: an earlier one is closed here.
 void Retire(FileHandle handle);
-// Closes what Retire kept; the terminal does it when it begins to wait.
+// Closes what Retire kept; the terminal and the plain lines do it when they
+// begin to wait.
 void ReleaseRetired();
 
 // --- Files of the program's own, in a held folder ---------------------------

@@ -30,7 +30,11 @@ std::vector<FileHandle> retired;
 }  // namespace
 
 void Retire(FileHandle handle) {
-  if (handle.IsOpen()) retired.push_back(std::move(handle));
+  if (!handle.IsOpen()) return;
+  // One at a time: a run that replaces again before it waits (a batch use,
+  // a test) would otherwise keep every replaced file, and its disk space.
+  retired.clear();
+  retired.push_back(std::move(handle));
 }
 
 void ReleaseRetired() { retired.clear(); }

@@ -270,6 +270,24 @@ TEST_F(FilesTest, TrailingFragmentIsNeverReachedByALoop) {
   EXPECT_EQ(CodeOf([&] { Read(f, buf.data()); }), dos_error::ShortRead);
 }
 
+// A replaced file kept open for a later close is the latest one only: runs
+// that replace again and again before any wait keep no pile of old files.
+TEST_F(FilesTest, OnlyTheLatestRetiredFileIsKeptOpen) {
+  WriteFileBytes("A", "a");
+  WriteFileBytes("B", "b");
+  const int a = ::open("A", O_RDONLY | O_CLOEXEC);
+  const int b = ::open("B", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  Retire(FileHandle(a));
+  EXPECT_NE(::fcntl(a, F_GETFD), -1) << "kept until the wait";
+  Retire(FileHandle(b));
+  EXPECT_EQ(::fcntl(a, F_GETFD), -1) << "the earlier one is closed";
+  EXPECT_NE(::fcntl(b, F_GETFD), -1);
+  ReleaseRetired();
+  EXPECT_EQ(::fcntl(b, F_GETFD), -1);
+}
+
 TEST_F(FilesTest, FolderProbeLeavesNothing) {
   ASSERT_EQ(mkdir("other", 0755), 0);
   ASSERT_EQ(symlink("other/x.txt", "X.TXT"), 0);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/signals.h"
 
 namespace {
@@ -33,6 +34,8 @@ void WriteAll(int fd, std::string_view bytes, const char* place) {
 // (which throws): the signals' self-pipe is polled beside it, so that one
 // that comes just before the wait still ends it at once.
 void WaitForInput() {
+  // The question is written: what a replacement put off is done now.
+  ReleaseRetired();
   for (;;) {
     signals::Check();
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
