@@ -260,8 +260,13 @@ class AnswerLine(E2ETestCase):
                 self.wait_line(s, "hola")
                 self.click(s, 1)  # like Enter
                 self.assertEqual(self.wait_answers(1, s), [hexed(b"hola")])
-                for label in (2, 3, 4, 5, 7):
+                # One click at a time, as a hand makes them: ten mouse
+                # reports in one burst can outrun the terminal library's
+                # queue of mouse events on a busy machine.
+                for n, label in enumerate((2, 3, 4, 5, 7), start=2):
                     self.click(s, label)
+                    if label != 7:
+                        self.wait_answers(n, s)
                 got = self.wait_answers(6, s)
                 self.assertEqual(got[1:], ["<01>", "<02>", "<04>", "<09>", "<00>"])
                 # Pressed on a label, released elsewhere: nothing; released
