@@ -179,10 +179,10 @@ class StatsOfALog(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         return r.stdout.decode("utf-8")
 
-    def lines(self, spec):
-        """spec: (days back, event, entry, hits, answers, time of day with offset)."""
+    def lines(self, events):
+        """events: (days back, event, entry, hits, answers, time of day with offset)."""
         out = HEADER
-        for back, event, entry, hits, answers, when in spec:
+        for back, event, entry, hits, answers, when in events:
             out += ("%sT%s\t%s\t%s\t%s\t%s\n" % (self.day(back), when, event, entry, hits, answers)).encode()
         return out
 
@@ -251,16 +251,16 @@ class StatsOfALog(unittest.TestCase):
         self.seed()
         # Days 0 to 11 back: day k has k right and 11 - k failed, but for a
         # day in the middle with none at all.
-        spec = []
+        events = []
         counts = {}
         for k in range(12):
             back = 11 - k
             right, failed = (0, 0) if k == 6 else (k + 1, 12 - k)
             counts[back] = (right, failed)
-            spec += [(back, "bien", "Black > Negro", 1, 1, "10:00:00+01:00")] * right
-            spec += [(back, "mal", "Blue > Azul", 0, 3, "10:00:00+01:00")] * failed
-            spec.append((back, "inicio", "", 10 - k // 2, k // 2, "09:00:00+01:00"))
-        self.write("ZVDIARIO.TXT", self.lines(spec))
+            events += [(back, "bien", "Black > Negro", 1, 1, "10:00:00+01:00")] * right
+            events += [(back, "mal", "Blue > Azul", 0, 3, "10:00:00+01:00")] * failed
+            events.append((back, "inicio", "", 10 - k // 2, k // 2, "09:00:00+01:00"))
+        self.write("ZVDIARIO.TXT", self.lines(events))
         svg = os.path.join(self.dir, "historia.svg")
         self.stats("--svg", svg)
         tree = ET.parse(svg)
