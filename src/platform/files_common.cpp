@@ -484,6 +484,24 @@ int TryOpenToReadIn(RecordFile& f, const HeldFolder& in, std::string_view leaf) 
   return file_system::OpenRegularIn(in, std::string(leaf), file_system::Access::Read, f.Handle);
 }
 
+// The folder is held until the replacement has gone (on Windows without
+// delete sharing): nobody can rename it or put another in its place meanwhile.
+Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
+  if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  Start(target, tempName, recSize);
+}
+
+Replacement::Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target,
+                         std::string_view tempName, size_t recSize) {
+  if (!folder.Handle.IsOpen()) {
+    if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
+  } else {
+    folder_ = std::move(folder);
+    leaf_ = std::string(leaf);
+  }
+  Start(target, tempName, recSize);
+}
+
 int ProbeFolders(std::initializer_list<std::string_view> besides, std::string_view tempName,
                  std::string_view renamedName) {
   std::vector<FileIdentity> done;

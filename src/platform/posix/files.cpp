@@ -806,22 +806,6 @@ int SetOwnAside(const HeldFolder& in, std::string_view leaf, std::string_view as
 
 // --- Whole-file replacement ------------------------------------------------------
 
-Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
-  Start(target, tempName, recSize);
-}
-
-Replacement::Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target,
-                         std::string_view tempName, size_t recSize) {
-  if (!folder.Handle.IsOpen()) {
-    if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
-  } else {
-    folder_ = std::move(folder);
-    leaf_ = std::string(leaf);
-  }
-  Start(target, tempName, recSize);
-}
-
 void Replacement::Start(std::string_view target, std::string_view tempName, size_t recSize) {
   target_ = folder_.Path + leaf_;
   int refused = CheckReplaceableAt(folder_, leaf_);

@@ -658,24 +658,6 @@ constexpr DWORD KeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 }  // namespace
 
-// The folder is held, without delete sharing, until the replacement has
-// gone: nobody can rename it or put another in its place meanwhile.
-Replacement::Replacement(std::string_view target, std::string_view tempName, size_t recSize) {
-  if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
-  Start(target, tempName, recSize);
-}
-
-Replacement::Replacement(HeldFolder&& folder, std::string_view leaf, std::string_view target,
-                         std::string_view tempName, size_t recSize) {
-  if (!folder.Handle.IsOpen()) {
-    if (int err = HoldFolderOf(target, folder_, leaf_); err != 0) RunError(err, PlaceOf("rewrite", target));
-  } else {
-    folder_ = std::move(folder);
-    leaf_ = std::string(leaf);
-  }
-  Start(target, tempName, recSize);
-}
-
 void Replacement::Start(std::string_view target, std::string_view tempName, size_t recSize) {
   target_ = folder_.Path + leaf_;
   tempLeaf_ = std::string(tempName);
