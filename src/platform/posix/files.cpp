@@ -215,6 +215,18 @@ int Resolve(std::string_view name, Resolved& out, bool followLast = true) {
   return settle(0);
 }
 
+// What an open without following links gave: kept in `out` when it is a
+// regular file; a link (ELOOP) or anything else is refused with 5.
+int KeepIfRegular(int fd, FileHandle& out) {
+  if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : LastError();
+  FileHandle h(fd);
+  struct stat st;
+  if (os::Fstat(fd, &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
+  out = std::move(h);
+  return 0;
+}
+
 // Opens `path` only when it is a regular file: a FIFO, a socket, a device
 // or a link not followed is refused with 5 before any open could block on
 // it. Returns 0 or the error.
@@ -229,13 +241,7 @@ int OpenRegular(const std::string& path, int flags, FileHandle& out) {
              : os::Open(r.Path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   // A link that took the name since it was looked at is not followed.
-  if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : LastError();
-  FileHandle h(fd);
-  struct stat st;
-  if (os::Fstat(fd, &st) != 0) return LastError();
-  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
-  out = std::move(h);
-  return 0;
+  return KeepIfRegular(fd, out);
 }
 
 // Writes all of `size` bytes at `offset`, or where the file ends for an
@@ -703,13 +709,7 @@ int OpenRegularIn(const HeldFolder& in, const std::string& leaf, Access access, 
   do {
     fd = os::Openat(HeldFd(in), leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : LastError();
-  FileHandle h(fd);
-  struct stat st;
-  if (os::Fstat(fd, &st) != 0) return LastError();
-  if (!S_ISREG(st.st_mode)) return dos_error::AccessDenied;
-  out = std::move(h);
-  return 0;
+  return KeepIfRegular(fd, out);
 }
 
 int CreateNewIn(const HeldFolder& in, const std::string& leaf, Access access, FileHandle& out) {
